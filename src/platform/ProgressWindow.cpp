@@ -1,0 +1,74 @@
+#include "platform/ProgressWindow.h"
+
+#include <thread>
+
+namespace ProgressWindow {
+
+void ProgressWindow::SetProgress(std::int32_t value) {
+  if (value < 0) value = 0;
+  if (value > 100) value = 100;
+  m_iProgress.store(value);
+}
+
+void ProgressWindow::SetText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_textMutex);
+  m_sText = text;
+}
+
+std::string ProgressWindow::Text() const {
+  std::lock_guard<std::mutex> lock(m_textMutex);
+  return m_sText;
+}
+
+} // namespace ProgressWindow
+
+namespace platform {
+namespace {
+WaitingProgressPresenter gWaiting;
+std::atomic<ProgressPresenter*> gPresenter{nullptr};
+} // namespace
+
+ProgressPresenter* SetProgressPresenter(ProgressPresenter* presenter) {
+  ProgressPresenter* previous = gPresenter.exchange(presenter);
+  return previous ? previous : &gWaiting;
+}
+
+bool RunWithProgress(Window* parent, const std::string& title, const ProgressWork& work,
+                     ProgressPresenter& presenter) {
+  ProgressWindow::ProgressWindow sheet;
+  sheet.Title = title;
+
+  std::exception_ptr failure;
+  std::atomic<bool> ended{false};
+  std::thread worker([&sheet, &work, &failure, &ended] {
+    try {
+      if (work) work(sheet);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    sheet.Finish();
+    ended.store(true);
+  });
+
+  try {
+    if (!sheet.IsFinished()) presenter.ShowModalWithin(sheet, parent);
+    presenter.WaitForWorker([&ended] { return ended.load(); });
+  } catch (...) {
+    // The sheet could not be shown: stop the worker at its next poll and
+    // wait for it before the shared data go away.
+    sheet.Cancel();
+    worker.join();
+    throw;
+  }
+  worker.join();
+
+  if (failure) std::rethrow_exception(failure);
+  return sheet.Canceled();
+}
+
+bool RunWithProgress(Window* parent, const std::string& title, const ProgressWork& work) {
+  ProgressPresenter* presenter = gPresenter.load();
+  return RunWithProgress(parent, title, work, presenter ? *presenter : gWaiting);
+}
+
+} // namespace platform

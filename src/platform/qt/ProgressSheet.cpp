@@ -1,0 +1,136 @@
+#include "platform/qt/ProgressSheet.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// The named font when the system has it, else the system font of the same
+// kind, at the given point size.
+QFont FontOrSystem(const QString& family, QFontDatabase::SystemFont fallback, int pointSize) {
+  QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
+  font.setPointSize(pointSize);
+  return font;
+}
+
+bool OnUiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), state_(state) {
+  setWindowModality(Qt::WindowModal);
+  setFixedSize(300, 84);
+  setSizeGripEnabled(false);
+
+  barProgress = new QProgressBar(this);
+  barProgress->setGeometry(20, 25, 120, 12);
+  barProgress->setRange(0, 100);
+  barProgress->setValue(0);
+  barProgress->setTextVisible(false);
+
+  sStatus = new QLabel(this);
+  sStatus->setGeometry(152, 21, 130, 20);
+  sStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  sStatus->setWordWrap(false);
+  sStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+  sStatus->setFont(FontOrSystem(QString::fromUtf8("Osaka\u2212\u7b49\u5e45"), QFontDatabase::FixedFont, 12));
+  QPalette palette = sStatus->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  sStatus->setPalette(palette);
+
+  pbCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  pbCancel->setGeometry(211, 44, 69, 20);
+  pbCancel->setAutoDefault(false);
+  pbCancel->setDefault(false);
+  pbCancel->setFont(FontOrSystem(QStringLiteral("Lucida Grande"), QFontDatabase::GeneralFont, 12));
+  connect(pbCancel, &QPushButton::clicked, this, [this] { pbCancel_Action(); });
+
+  setTabOrder(barProgress, sStatus);
+  setTabOrder(sStatus, pbCancel);
+
+  // Open: the controls are visible and the timer runs.
+  barProgress->setVisible(true);
+  sStatus->setVisible(true);
+  UIUpdateTimer = new QTimer(this);
+  UIUpdateTimer->setInterval(kTimerPeriodMs);
+  UIUpdateTimer->setSingleShot(false);
+  connect(UIUpdateTimer, &QTimer::timeout, this, [this] { UIUpdateTimer_Action(); });
+  UIUpdateTimer->start();
+}
+
+void ProgressSheet::pbCancel_Action() { state_.Cancel(); }
+
+void ProgressSheet::UIUpdateTimer_Action() {
+  if (state_.IsFinished()) {
+    UIUpdateTimer->stop();
+    closing_ = true;
+    done(QDialog::Accepted);
+    return;
+  }
+  barProgress->setValue(state_.Progress());
+  sStatus->setText(QString::fromStdString(state_.Text()));
+  repaint();
+}
+
+bool ProgressSheet::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) state_.Activate();
+  return QDialog::event(e);
+}
+
+void ProgressSheet::closeEvent(QCloseEvent* e) {
+  // Only the timer closes the sheet, after the worker has finished.
+  if (!closing_ && !state_.IsFinished()) {
+    e->ignore();
+    return;
+  }
+  UIUpdateTimer->stop();
+  QDialog::closeEvent(e);
+}
+
+void ProgressSheet::reject() {
+  // Escape presses Cancel; it does not close the sheet.
+  if (closing_) {
+    QDialog::reject();
+    return;
+  }
+  pbCancel->click();
+}
+
+void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet, Window* parent) {
+  // Off the user-interface thread no sheet can be shown: the owner just waits.
+  if (!OnUiThread() || sheet.IsFinished()) return;
+  ProgressSheet dialog(sheet, AsWidget(parent));
+  dialog.setWindowTitle(QString::fromStdString(sheet.Title));
+  dialog.exec();
+}
+
+void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {
+  if (!OnUiThread()) return;
+  while (!ended()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void InstallQtProgressPresenter() {
+  static QtProgressPresenter presenter;
+  SetProgressPresenter(&presenter);
+}
+
+} // namespace platform
