@@ -1,0 +1,90 @@
+#include "util/FileHelpers.h"
+
+#include "platform/RuntimeException.h"
+
+#include <array>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace mFiles {
+
+bool FileExists(const std::filesystem::path& item) {
+  if (item.empty()) return false;
+  std::error_code ec;
+  const auto st = std::filesystem::status(item, ec);
+  return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+bool FolderExists(const std::filesystem::path& item) {
+  if (item.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_directory(item, ec) && !ec;
+}
+
+bool IsWriteOK(const std::filesystem::path& item) {
+  if (item.empty()) throw NilObjectException("No file item was given.");
+  return ::access(item.c_str(), W_OK) == 0;
+}
+
+std::string GetExtension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot));
+}
+
+std::string GetWithoutExtension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+int GetPictureFormatsWithExtension(std::string_view extension) {
+  struct Entry { std::string_view ext; int code; };
+  static constexpr std::array<Entry, 9> kFormats{{
+      {".png", kPictureFormatPNG},   {".jpg", kPictureFormatJPEG}, {".jpeg", kPictureFormatJPEG},
+      {".wmf", kPictureFormatWMF},   {".emf", kPictureFormatEMF},  {".bmp", kPictureFormatBMP},
+      {".gif", kPictureFormatGIF},   {".tif", kPictureFormatTIFF}, {".tiff", kPictureFormatTIFF},
+  }};
+  for (const auto& e : kFormats)
+    if (SameLetters(e.ext, extension)) return e.code;
+  return kPictureFormatUnknown;
+}
+
+}  // namespace mFiles
+
+namespace mDB {
+
+bool DatabaseFileIsSQLiteDatabase(const std::filesystem::path& item) {
+  if (!mFiles::FileExists(item)) return false;
+  // Only a plain file is read: a pipe or device could block the reader.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(item, ec)) return false;
+  std::ifstream in(item, std::ios::binary);
+  if (!in) return false;  // exists but cannot be read
+  std::array<char, 16> head{};
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (in.gcount() != static_cast<std::streamsize>(head.size())) return false;
+  return SameLetters(std::string_view(head.data(), head.size()), kSQLiteHeader);
+}
+
+bool OpenDatabaseFile(const std::filesystem::path& item, std::unique_ptr<SQLiteDatabase>& db) {
+  if (!DatabaseFileIsSQLiteDatabase(item)) return false;
+  db = std::make_unique<SQLiteDatabase>(item);
+  return db->Connect();
+}
+
+}  // namespace mDB

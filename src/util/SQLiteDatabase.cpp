@@ -1,0 +1,191 @@
+#include "util/SQLiteDatabase.h"
+
+#include "platform/RuntimeException.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  std::string message = what;
+  if (db) {
+    message += ": ";
+    message += sqlite3_errmsg(db);
+  }
+  throw DatabaseException(message);
+}
+
+}  // namespace
+
+// --- SQLiteStatement -------------------------------------------------------
+
+SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+SQLiteStatement::~SQLiteStatement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+namespace {
+void CheckStatement(sqlite3_stmt* stmt) {
+  if (!stmt) throw NilObjectException("The database statement is not prepared.");
+}
+void CheckBind(sqlite3* db, int rc, int index) {
+  if (rc != SQLITE_OK) Fail(db, "Cannot bind parameter " + std::to_string(index));
+}
+}  // namespace
+
+void SQLiteStatement::Bind(int index, double value) {
+  CheckStatement(stmt_);
+  CheckBind(db_, sqlite3_bind_double(stmt_, index, value), index);
+}
+
+void SQLiteStatement::Bind(int index, std::int64_t value) {
+  CheckStatement(stmt_);
+  CheckBind(db_, sqlite3_bind_int64(stmt_, index, static_cast<sqlite3_int64>(value)), index);
+}
+
+void SQLiteStatement::Bind(int index, std::string_view text) {
+  CheckStatement(stmt_);
+  CheckBind(db_,
+            sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                SQLITE_UTF8),
+            index);
+}
+
+void SQLiteStatement::BindNull(int index) {
+  CheckStatement(stmt_);
+  CheckBind(db_, sqlite3_bind_null(stmt_, index), index);
+}
+
+bool SQLiteStatement::Step() {
+  CheckStatement(stmt_);
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Fail(db_, "Error when reading the database");
+}
+
+void SQLiteStatement::Reset() {
+  CheckStatement(stmt_);
+  sqlite3_reset(stmt_);
+}
+
+int SQLiteStatement::ColumnCount() const {
+  return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+int SQLiteStatement::ColumnIndex(std::string_view name) const {
+  const int n = ColumnCount();
+  for (int i = 0; i < n; ++i) {
+    const char* col = sqlite3_column_name(stmt_, i);
+    if (col && SameLetters(col, name)) return i;
+  }
+  return -1;
+}
+
+int SQLiteStatement::RequireColumn(std::string_view name) const {
+  const int i = ColumnIndex(name);
+  if (i < 0) throw DatabaseException("The database has no column \"" + std::string(name) + "\".");
+  return i;
+}
+
+namespace {
+void CheckColumn(sqlite3_stmt* stmt, int column) {
+  CheckStatement(stmt);
+  if (column < 0 || column >= sqlite3_column_count(stmt))
+    throw OutOfBoundsException("Column index " + std::to_string(column) + " is out of range.");
+}
+}  // namespace
+
+double SQLiteStatement::ColumnDouble(int column) const {
+  CheckColumn(stmt_, column);
+  return sqlite3_column_double(stmt_, column);
+}
+
+std::int64_t SQLiteStatement::ColumnInt64(int column) const {
+  CheckColumn(stmt_, column);
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
+}
+
+std::string SQLiteStatement::ColumnText(int column) const {
+  CheckColumn(stmt_, column);
+  const auto* text = sqlite3_column_text(stmt_, column);
+  const int bytes = sqlite3_column_bytes(stmt_, column);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+}
+
+bool SQLiteStatement::ColumnIsNull(int column) const {
+  CheckColumn(stmt_, column);
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+// --- SQLiteDatabase --------------------------------------------------------
+
+SQLiteDatabase::~SQLiteDatabase() { Close(); }
+
+void SQLiteDatabase::Close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+bool SQLiteDatabase::Connect() {
+  Close();
+  error_.clear();
+  sqlite3* db = nullptr;
+  const std::string file = DatabaseFile.string();
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    error_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (db) sqlite3_close_v2(db);
+    return false;
+  }
+  // Opening is lazy: read the schema now, so that a damaged file is refused
+  // here rather than at the first query.
+  sqlite3_stmt* probe = nullptr;
+  int prc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+  if (prc == SQLITE_OK) prc = sqlite3_step(probe);
+  if (prc != SQLITE_ROW) {
+    error_ = sqlite3_errmsg(db);
+    sqlite3_finalize(probe);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_finalize(probe);
+  db_ = db;
+  return true;
+}
+
+SQLiteStatement SQLiteDatabase::Prepare(std::string_view sql) {
+  if (!db_) throw DatabaseException("The database is not connected.");
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    if (stmt) sqlite3_finalize(stmt);
+    Fail(db_, "Cannot prepare the database query");
+  }
+  return SQLiteStatement(db_, stmt);
+}
