@@ -1,0 +1,436 @@
+// The worksheet file as a whole: reading and writing, and the 16 header
+// lines in fixed columns.  The keyword blocks after the header are read and
+// written in WorkSheet1Blocks.cpp.
+#include "worksheet/WorkSheet1.h"
+
+#include "crystal/mSymmetry.h"
+#include "platform/FileTypes.h"
+#include "platform/MsgBox.h"
+#include "platform/RuntimeException.h"
+#include "util/FileHelpers.h"
+#include "util/Formatting.h"
+#include "util/NumberText.h"
+#include "worksheet/WorkSheetLines.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using worksheet::IntegerOf;
+using worksheet::Mid;
+using worksheet::Trim;
+
+namespace {
+
+constexpr const char* kNotAccepted = "Selected file can't be accepted.";
+constexpr const char* kOpenFailed = "Exception when opening the WorkSheet file";
+constexpr const char* kReadOnly =
+    "Original file is READ only. Please save the current file with a new name using \"Save As...\" command.";
+constexpr const char* kWriteFailed = "Writing to a file was failed.";
+
+// ---- Reading ------------------------------------------------------------------
+
+// The whole file as bytes.  False when it cannot be opened (missing, a
+// folder, no permission); a failure while reading an opened file throws.
+bool ReadWholeFile(const fs::path& f, std::string& text) {
+  std::error_code ec;
+  if (fs::is_directory(f, ec)) return false;
+  std::ifstream in(f, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
+  text = std::move(buffer).str();
+  return true;
+}
+
+// The number in a field, its blanks removed first.
+double Number(std::string_view field) { return Val(Trim(field)); }
+
+// FMD1 and FMD2 store 0 as 1 and 3 as 8.
+double MapFMD(double v) {
+  if (v == 0) return 1.0;
+  if (v == 3) return 8.0;
+  return v;
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+std::string Template(int width) { return std::string(static_cast<std::size_t>(width), '@'); }
+
+[[noreturn]] void RefuseWidth(std::string_view name, std::string_view text, int width) {
+  throw RuntimeException("The value " + Trim(text) + " of " + std::string(name) +
+                         " is wider than its " + Str(width) +
+                         " columns in the WorkSheet file; the file was not saved.");
+}
+
+// A numeric field of `width` columns: blanks and the number's text, right-aligned.
+// Throws the FormatEx exception for |x| >= 1000000, and refuses a text wider
+// than the field, which would shift the rest of its line.
+std::string NumberField(double x, int width, std::string_view name) {
+  std::string t = utility::FormatEx(x, Template(width));
+  if (worksheet::CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(name, t, width);
+  return t;
+}
+
+std::string BoolField(bool b) { return Str(utility::Bool2Int(b)); }
+
+// A text field of `width` columns, right-aligned; refused when wider or when
+// it holds a line break (which would end the line early).
+std::string TextField(std::string_view s, int width, std::string_view name) {
+  if (s.find_first_of("\r\n") != std::string_view::npos)
+    throw RuntimeException("The text of " + std::string(name) +
+                           " holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
+  std::string t = utility::FormatEx(s, Template(width), false);
+  if (worksheet::CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(name, s, width);
+  return t;
+}
+
+// A one-column Integer field (line 12, 13 and 14): the values 0 to 9.
+std::string DigitField(std::int32_t v, std::string_view name) {
+  std::string t = Str(v);
+  if (t.size() != 1) RefuseWidth(name, t, 1);
+  return t;
+}
+
+// ---- Replacing the file ---------------------------------------------------------
+
+enum class ReplaceResult { Done, NotCreated, NotWritten };
+
+// Writes `text` to a new file beside `target`, flushes it to the disk and
+// renames it over `target`.  Any failure removes the new file and leaves
+// `target` as it was.  An existing target keeps its permissions (and, where
+// allowed, its owner); a symbolic link is followed, so the link stays.
+ReplaceResult ReplaceFile(const fs::path& given, std::string_view text) {
+  std::error_code ec;
+  fs::path target = given;
+  if (fs::is_symlink(given, ec)) {
+    const fs::path resolved = fs::canonical(given, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1)));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return ReplaceResult::NotCreated;
+
+  auto fail = [&]() {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return ReplaceResult::NotWritten;
+  };
+  if (existed) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail();
+    [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);  // only possible for some users
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail();
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail();
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail();
+  // Make the rename itself durable.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return ReplaceResult::Done;
+}
+
+// Whether the file may be replaced.  An existing file must be writable and
+// not marked read-only (no write permission at all), which holds for every
+// user, the superuser included.  A file that does not exist yet is written
+// when its folder lets it be created.
+bool IsWritable(const fs::path& f) {
+  const bool writeOK = mFiles::IsWriteOK(f);  // throws NilObjectException for no file
+  std::error_code ec;
+  const fs::file_status st = fs::status(f, ec);
+  if (!fs::exists(st)) return true;
+  if (fs::is_directory(st)) return false;
+  const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return writeOK && (st.permissions() & writeBits) != fs::perms::none;
+}
+
+}  // namespace
+
+// ---- Reading --------------------------------------------------------------------
+
+void WorkSheet1::LoadFromFile(const fs::path& f) {
+  if (f.empty()) {
+    MsgBox(kNotAccepted);
+    return;
+  }
+  std::string text;
+  if (!ReadWholeFile(f, text)) {
+    MsgBox(kOpenFailed);
+    return;
+  }
+
+  m_isCrystal = true;
+  hasCBED = false;
+  hasSTEM = false;
+  hasMW = false;
+  IsPhysicalScale = false;
+  m_eImportConvToFracUnit = eImportConvToFracUnit::Fractional;
+  m_mbMatrix = std::make_shared<MatrixBlock>();
+  m_mbTranslation = std::make_shared<CoordBlock>();
+  m_dModelViewProjectionControl = 0;
+  m_mbRotMatrixForLastView = std::make_shared<MatrixBlock>();
+  m_mbTranslationForLastView = std::make_shared<CoordBlock>();
+  m_dProjectionForLastView = 0;
+  m_iViewAxisForLastView = 0;
+
+  worksheet::LineReader in(std::move(text));
+  pReadHeader(in);
+
+  ReadState state;
+  while (!in.AtEnd()) {
+    const std::string line = in.ReadLine();
+    if (const auto block = BlockOfKeywordLine(line)) pReadBlock(*block, in, state);
+  }
+}
+
+void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
+  // Line 1: the version.
+  {
+    const std::string v = Trim(in.ReadLine());
+    if (worksheet::EqualsIgnoreCase(v, "form1"))
+      m_sVersion = "v3.6";
+    else
+      m_sVersion = v.substr(0, v.find(' '));
+  }
+  // Line 2: the title.
+  Title = Trim(Mid(in.ReadLine(), 1, 72));
+  // Line 3: the cell.
+  {
+    const std::string line = in.ReadLine();
+    for (int i = 0; i < 6; ++i) Cell[i] = Number(Mid(line, 12 * i + 1, 12));
+  }
+  // Line 4: the symmetry name and operation count are not read back.
+  in.ReadLine();
+  // Line 5: the atom parameters.
+  {
+    const std::string line = in.ReadLine();
+    FNAME = Trim(Mid(line, 1, 46));
+    nAtoms = worksheet::ToInteger(Number(Mid(line, 47, 5)));
+    BOVER = Number(Mid(line, 52, 8));
+  }
+  // Line 6: selection control.
+  {
+    const std::string line = in.ReadLine();
+    PhaseGratingSetup = int2bool(IntegerOf(Mid(line, 1, 1)));
+    MultisliceCalculation = int2bool(IntegerOf(Mid(line, 2, 1)));
+    nSlice = IntegerOf(Mid(line, 3, 4));
+    MMAX = worksheet::ToInteger(Number(Mid(line, 7, 4)));
+    MultisliceIsAppending = int2bool(IntegerOf(Mid(line, 11, 1)));
+  }
+  // Line 7: voltage, tilt and control.
+  {
+    const std::string line = in.ReadLine();
+    VOLT = Number(Mid(line, 1, 8));
+    for (int i = 0; i < 3; ++i) TILT0[i] = Number(Mid(line, 12 * i + 9, 12));
+    UTLIM = Number(Mid(line, 45, 4));
+    NSTAT = worksheet::ToInteger(Number(Mid(line, 49, 4)));
+  }
+  // Line 8: output control.
+  {
+    const std::string line = in.ReadLine();
+    NDSF = Number(Mid(line, 1, 4));
+    SMAX = Number(Mid(line, 5, 8));
+    HSCALE = Number(Mid(line, 13, 6));
+    NWF = worksheet::ToInteger(Number(Mid(line, 19, 4)));
+    PotentialNumericalMap = int2bool(IntegerOf(Mid(line, 23, 1)));
+    PotentialGrayScaleMap = int2bool(IntegerOf(Mid(line, 24, 1)));
+    WaveFunctionNumericalMap = int2bool(IntegerOf(Mid(line, 25, 1)));
+    WaveFunctionGrayScaleMap = int2bool(IntegerOf(Mid(line, 26, 1)));
+  }
+  // Line 9: numerical map range.
+  {
+    const std::string line = in.ReadLine();
+    FMIN1 = Number(Mid(line, 1, 4));
+    FMAX1 = Number(Mid(line, 5, 4));
+    FMD1 = MapFMD(Val(Mid(line, 9, 4)));
+    FMIN2 = Number(Mid(line, 13, 4));
+    FMAX2 = Number(Mid(line, 17, 4));
+    FMD2 = MapFMD(Number(Mid(line, 21, 4)));
+  }
+  // Line 10: half-tone range.
+  {
+    const std::string line = in.ReadLine();
+    XMIN = Number(Mid(line, 1, 4));
+    XMAX = Number(Mid(line, 5, 4));
+    YMIN = Number(Mid(line, 9, 4));
+    YMAX = Number(Mid(line, 13, 4));
+  }
+  // Line 11: "Preference", not read back.
+  in.ReadLine();
+  // Line 12: units, scattering, thickness unit, execution mode; one column each.
+  {
+    const std::string line = in.ReadLine();
+    Opt1 = IntegerOf(Mid(line, 1, 1));
+    Opt2 = IntegerOf(Mid(line, 2, 1));
+    Opt3 = IntegerOf(Mid(line, 3, 1));
+    Opt4 = IntegerOf(Mid(line, 4, 1));
+    const std::string scattering = Mid(line, 5, 1);
+    if (scattering == "0") {
+      Opt5 = 0;
+      Ch1 = 0;
+    } else if (scattering == "1") {
+      Opt5 = 1;
+      Ch1 = 0;
+    } else if (scattering == "2") {
+      Opt5 = 1;
+      Ch1 = 1;
+    }
+    m_iThicknessUnit = Mid(line, 6, 1) == "0" ? 0 : 1;
+    m_iExecutionMode = Mid(line, 7, 1) == "1" ? 1 : 0;
+  }
+  // Line 13: the crystal setting.
+  Opt8 = IntegerOf(Mid(in.ReadLine(), 1, 1));
+  // Line 14: half tone.
+  {
+    const std::string line = in.ReadLine();
+    Opt10 = IntegerOf(Mid(line, 1, 1));
+    Xbrightness = static_cast<float>(Number(Mid(line, 2, 9)));
+    Xcontrast = static_cast<float>(Number(Mid(line, 11, 9)));
+    for (int i = 0; i < 10; ++i) Text[i] = Trim(Mid(line, 6 * i + 20, 6));
+  }
+  // Line 15: dynamical calculation.
+  {
+    const std::string line = in.ReadLine();
+    Xrange = static_cast<float>(Number(Mid(line, 1, 10)));
+    Xslice = static_cast<float>(Number(Mid(line, 11, 10)));
+  }
+  // Line 16: numeric output format.
+  {
+    const std::string line = in.ReadLine();
+    XIFM2 = worksheet::ToInteger(Number(Mid(line, 1, 10)));
+    XIFM3 = worksheet::ToInteger(Number(Mid(line, 11, 10)));
+  }
+}
+
+void WorkSheet1::LoadCrystalSettings(const fs::path& f) {
+  if (f.empty()) {
+    MsgBox(kNotAccepted);
+    return;
+  }
+  std::string text;
+  if (!ReadWholeFile(f, text)) throw IOException("The WorkSheet file could not be opened: " + f.string());
+  worksheet::LineReader in(std::move(text));
+  for (int i = 1; i < 13; ++i) in.ReadLine();
+  Opt8 = IntegerOf(Mid(in.ReadLine(), 1, 1));
+}
+
+// ---- Writing ----------------------------------------------------------------------
+
+std::string WorkSheet1::pComposeHeader() const {
+  std::string out;
+  out.reserve(1200);
+  auto line = [&out](const std::string& s) {
+    out += s;
+    out += '\n';
+  };
+
+  line("v4.0");
+  if (Title.empty())
+    line(std::string(73, ' '));
+  else
+    line(TextField(Title, 72, "Title") + " Title");
+
+  {
+    std::string s;
+    for (int i = 0; i < 6; ++i) s += NumberField(Cell[i], 12, "Cell(" + Str(i) + ")");
+    line(s + "   Cells");
+  }
+  line(TextField(DisplaySymName(), 30, "the space-group name") +
+       NumberField(mSymmetry::Data_No(Symmetry), 4, "the number of symmetry operations") +
+       " Symmetry_Operation");
+  line(TextField(FNAME, 46, "FNAME") + NumberField(nAtoms, 5, "nAtoms") + NumberField(BOVER, 8, "BOVER") +
+       " Atom_Parameters");
+  line(BoolField(PhaseGratingSetup) + BoolField(MultisliceCalculation) + NumberField(nSlice, 4, "nSlice") +
+       NumberField(MMAX, 4, "MMAX") + BoolField(MultisliceIsAppending) + " Selection_Control1");
+  {
+    std::string s = NumberField(VOLT, 8, "VOLT");
+    for (int i = 0; i < 3; ++i) s += NumberField(TILT0[i], 12, "TILT0(" + Str(i) + ")");
+    line(s + NumberField(UTLIM, 4, "UTLIM") + NumberField(NSTAT, 4, "NSTAT") + "Control2");
+  }
+  line(NumberField(NDSF, 4, "NDSF") + NumberField(SMAX, 8, "SMAX") + NumberField(HSCALE, 6, "HSCALE") +
+       NumberField(NWF, 4, "NWF") + BoolField(PotentialNumericalMap) + BoolField(PotentialGrayScaleMap) +
+       BoolField(WaveFunctionNumericalMap) + BoolField(WaveFunctionGrayScaleMap) + " OutPut_Control");
+  line(NumberField(FMIN1, 4, "FMIN1") + NumberField(FMAX1, 4, "FMAX1") + NumberField(FMD1, 4, "FMD1") +
+       NumberField(FMIN2, 4, "FMIN2") + NumberField(FMAX2, 4, "FMAX2") + NumberField(FMD2, 4, "FMD2") +
+       " Numerical_Map_Range");
+  line(NumberField(XMIN, 4, "XMIN") + NumberField(XMAX, 4, "XMAX") + NumberField(YMIN, 4, "YMIN") +
+       NumberField(YMAX, 4, "YMAX") + " Half_Tone_Range");
+  line("Preference");
+  {
+    const char scattering = Opt5 == 0 ? '0' : (Ch1 == 0 ? '1' : '2');
+    line(DigitField(Opt1, "Opt1") + DigitField(Opt2, "Opt2") + DigitField(Opt3, "Opt3") +
+         DigitField(Opt4, "Opt4") + scattering + DigitField(m_iThicknessUnit, "the thickness unit") +
+         DigitField(m_iExecutionMode, "the execution mode"));
+  }
+  line(DigitField(Opt8, "Opt8"));
+  {
+    std::string s = DigitField(Opt10, "Opt10") + NumberField(static_cast<double>(Xbrightness), 9, "Xbrightness") +
+                    NumberField(static_cast<double>(Xcontrast), 9, "Xcontrast");
+    for (int i = 0; i < 10; ++i) s += mSubRoutines::FormatColumnToRight(Text[i], 6);
+    line(s + "  Half_Tone");
+  }
+  line(NumberField(static_cast<double>(Xrange), 10, "Xrange") +
+       NumberField(static_cast<double>(Xslice), 10, "Xslice") + " Dynamical_Calculation");
+  line(NumberField(XIFM2, 10, "XIFM2") + NumberField(XIFM3, 10, "XIFM3") + " Numeric_Output_Format");
+  return out;
+}
+
+std::string WorkSheet1::ComposeFileText() const {
+  std::string out = pComposeHeader();
+  pComposeBlocks(out);
+  return out;
+}
+
+bool WorkSheet1::SaveToFile(const fs::path& f) {
+  if (!IsWritable(f)) {
+    MsgBox(kReadOnly);
+    return false;
+  }
+  // Everything is composed before the file is touched, so a value that does
+  // not fit, or a missing Symmetry file, leaves the old file as it was.
+  const std::string text = ComposeFileText();
+  switch (ReplaceFile(f, text)) {
+    case ReplaceResult::NotCreated:
+      MsgBox(kOpenFailed);
+      return false;
+    case ReplaceResult::NotWritten:
+      MsgBox(kWriteFailed);
+      return false;
+    case ReplaceResult::Done:
+      break;
+  }
+  platform::SetMacTypeCreator(f.string(), "*WS1", "EM*1");
+  return true;
+}

@@ -1,0 +1,93 @@
+#include "worksheet/WorkSheetLines.h"
+
+#include "util/NumberText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace worksheet {
+
+std::string LineReader::ReadLine() {
+  if (pos_ >= text_.size()) return {};
+  const std::size_t start = pos_;
+  std::size_t end = start;
+  while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+  std::string line = text_.substr(start, end - start);
+  if (end < text_.size()) {
+    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
+      pos_ = end + 2;
+    else
+      pos_ = end + 1;
+  } else {
+    pos_ = end;
+  }
+  return line;
+}
+
+namespace {
+// True for the first byte of a UTF-8 character (anything but a continuation byte).
+bool StartsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The byte offset of character `index` (from 0), or the text's size.
+std::size_t ByteOffset(std::string_view text, std::size_t index) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (StartsChar(text[i])) {
+      if (count == index) return i;
+      ++count;
+    }
+  }
+  return text.size();
+}
+
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+}  // namespace
+
+std::string Mid(std::string_view line, int column, int width) {
+  if (column < 1 || width <= 0) return {};
+  const std::size_t from = ByteOffset(line, static_cast<std::size_t>(column - 1));
+  const std::string_view rest = line.substr(from);
+  const std::size_t to = ByteOffset(rest, static_cast<std::size_t>(width));
+  return std::string(rest.substr(0, to));
+}
+
+std::size_t CharCount(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text)
+    if (StartsChar(c)) ++n;
+  return n;
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsWhite(text[b])) ++b;
+  while (e > b && IsWhite(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::int32_t ToInteger(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(t);
+}
+
+std::int32_t IntegerOf(std::string_view field) { return ToInteger(Val(field)); }
+
+}  // namespace worksheet

@@ -1,0 +1,50 @@
+#pragma once
+// Line and column access for the worksheet text file.
+//
+// The file is read whole into memory and split into lines at CR, LF or the
+// pair CR LF, so files written on any platform read alike.  Columns count
+// characters (UTF-8 code points) from 1, as the fixed-column header lines do.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace worksheet {
+
+// Reads lines from a text held in memory.  Reading past the end gives empty
+// lines, so a short file reads like one padded with empty lines.
+class LineReader {
+public:
+  explicit LineReader(std::string text) : text_(std::move(text)) {}
+
+  // True when every line has been read (a final line end starts no new line).
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  // The next line without its line end; the empty text at the end.
+  std::string ReadLine();
+
+private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+// The `width` characters of `line` that start at column `column` (from 1);
+// columns beyond the end of the line read as nothing.
+std::string Mid(std::string_view line, int column, int width);
+
+// The number of characters (UTF-8 code points) of a text.
+std::size_t CharCount(std::string_view text);
+
+// The text without leading and trailing white space (blank, tab, CR, LF, VT, FF).
+std::string Trim(std::string_view text);
+
+// ASCII letters compared without regard to case; everything else exactly.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// A number read from a field as a 32-bit Integer: the whole part (towards
+// zero), held to the Integer range; 0 for a value that is not a number.
+std::int32_t ToInteger(double value);
+
+// The leading number of a field (Val) as an Integer.
+std::int32_t IntegerOf(std::string_view field);
+
+}  // namespace worksheet
