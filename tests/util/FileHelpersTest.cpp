@@ -136,6 +136,10 @@ TEST_F(TempDirTest, SQLiteRecognition) {
   EXPECT_FALSE(mDB::DatabaseFileIsSQLiteDatabase(dir_));
   EXPECT_FALSE(mDB::DatabaseFileIsSQLiteDatabase(dir_ / "missing.RDB"));
   EXPECT_FALSE(mDB::DatabaseFileIsSQLiteDatabase(fs::path()));
+  // A named pipe is not read (reading it would block).
+  const fs::path fifo = dir_ / "pipe.RDB";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(mDB::DatabaseFileIsSQLiteDatabase(fifo));
   // The header is compared without regard to letter case.
   EXPECT_TRUE(mDB::DatabaseFileIsSQLiteDatabase(
       WriteFile("upper.RDB", std::string("SQLITE FORMAT 3", 15) + std::string(1, '\0') + "rest")));
