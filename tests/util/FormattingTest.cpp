@@ -22,6 +22,7 @@ TEST(FormatExNumber, SmallValuesAreZeroWithoutSign) {
   EXPECT_EQ(utility::FormatEx(0.0000004, "@@@@@@"), "     0");
   EXPECT_EQ(utility::FormatEx(-0.0000009, "@@@@@@"), "     0");
   EXPECT_EQ(utility::FormatEx(-0.0, "@@@"), "  0");
+  EXPECT_EQ(utility::FormatEx(0, "@@"), " 0");  // an int literal picks the number overload
 }
 
 TEST(FormatExNumber, FieldsOfTemplateWidth) {
