@@ -57,7 +57,7 @@ std::string_view CIFTokenizer::ReadLine() {
   return line;
 }
 
-void CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
+bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
                              std::size_t& unterminated) {
   unterminated = std::string_view::npos;
   const std::size_t n = line.size();
@@ -75,7 +75,7 @@ void CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std
     if (cls == 3) {
       token = line.substr(start, i - start);
       pos = n;
-      return;
+      return i > start;
     }
     // A quoted part: runs to the next byte equal to the opening quote.
     const char* close = static_cast<const char*>(std::memchr(s + i + 1, s[i], n - i - 1));
@@ -96,19 +96,20 @@ void CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std
       joined.append(body);
       token = joined;
     }
-    return;
+    return true;
   }
   token = line.substr(start, i - start);
   pos = i;
+  return i > start;
 }
 
-void CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
+bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
   std::string_view rest = line;
   for (;;) {
     std::string_view tok;
     std::size_t pos = 0;
     std::size_t open = std::string_view::npos;
-    PartToken(rest, tok, pos, open);
+    const bool found = PartToken(rest, tok, pos, open);
     if (open != std::string_view::npos) {
       // A quote inside a token that was given back had its partner removed
       // already; rescanning it takes the rest of the line, as any unpaired
@@ -119,22 +120,21 @@ void CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
                                    std::to_string(lineNo_) + " of the CIF file.");
     }
     rest = rest.substr(pos);
-    if (!tok.empty()) {
+    if (found) {
       line = rest;
       token = tok;
-      return;
+      return true;
     }
-    if (!rest.empty()) continue; // an empty quoted part: scan on
     if (AtEnd()) {
       line = {};
       token = {};
       afterField_ = false;
-      return;
+      return false;
     }
     rest = ReadLine();
     if (!rest.empty() && rest[0] == ';') {
       ReadTextField(line, token);
-      return;
+      return true;
     }
   }
 }

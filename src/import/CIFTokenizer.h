@@ -35,20 +35,23 @@ public:
   std::int64_t LineNumber() const { return lineNo_; }
   std::size_t Size() const { return text_.size(); }
 
-  // The first token of `line`, without reading the file.  `pos` is the index
-  // (from 0) at which scanning goes on: the byte after the token, or the
-  // length of the line.  A quoted part's quote bytes are removed; a quote
-  // without its closing partner takes the rest of the line and sets
-  // `unterminated` (to the index of the opening quote; npos otherwise).
-  void PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
+  // The first token of `line`, without reading the file; false when the
+  // line holds none.  `pos` is the index (from 0) at which scanning goes on:
+  // the byte after the token, or the length of the line.  A quoted part's
+  // quote bytes are removed; an empty quoted value ('' or "") is a token of
+  // its own, the empty value.  A quote without its closing partner takes the
+  // rest of the line and sets `unterminated` to the index of the opening
+  // quote (npos otherwise).
+  bool PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
                  std::size_t& unterminated);
 
   // The next token of the file, starting with what is left of `line` and
   // taking further lines as needed; `line` is left holding the rest of the
-  // current line.  At the end of the file both come back empty.
+  // current line.  False at the end of the file, where both come back empty.
+  // A token may be empty: an empty quoted value or an empty text field.
   // Raises CIFImporterException for a quote without its closing partner and
   // for a text field that the file ends inside.
-  void GetToken(std::string_view& line, std::string_view& token);
+  bool GetToken(std::string_view& line, std::string_view& token);
 
   // Gives a token back: the current line becomes the token, one blank and
   // the rest of the line, so that the next GetToken scans the token again.

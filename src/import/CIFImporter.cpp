@@ -1,0 +1,550 @@
+#include "import/CIFImporter.h"
+
+#include "crystal/mAtom.h"
+#include "util/FileHelpers.h"
+#include "util/NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+namespace {
+
+inline bool IsTag(std::string_view token) { return !token.empty() && token[0] == '_'; }
+
+// A data-block header: its first five bytes are "data_" exactly.
+inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
+
+inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+inline bool IsLoopKeyword(std::string_view token) { return EqualsIgnoreCase(token, "loop_"); }
+
+std::string_view TrimBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+// A value quoted in a message, cut short when it is long.
+std::string Shown(std::string_view value) {
+  constexpr std::size_t kMax = 40;
+  if (value.size() <= kMax) return std::string(value);
+  return std::string(value.substr(0, kMax)) + "...";
+}
+
+// Closes the file held by the reader's stream whatever way the reading ends.
+struct StreamCloser {
+  CIFTokenizer& stream;
+  ~StreamCloser() { stream.Clear(); }
+};
+
+// The lines of a text file, split at CR, LF or CR LF.
+std::vector<std::string> ReadTextLines(const std::filesystem::path& file, bool& opened) {
+  std::vector<std::string> lines;
+  std::FILE* fp = std::fopen(file.c_str(), "rb");
+  opened = fp != nullptr;
+  if (!fp) return lines;
+  std::string text;
+  char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+  std::fclose(fp);
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    std::size_t e = i;
+    while (e < n && text[e] != '\n' && text[e] != '\r') ++e;
+    lines.emplace_back(text, i, e - i);
+    if (e < n && text[e] == '\r' && e + 1 < n && text[e + 1] == '\n') ++e;
+    i = e + 1;
+  }
+  return lines;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tags
+
+CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
+  struct Entry {
+    std::string_view name;
+    Field field;
+  };
+  static constexpr Entry kTable[] = {
+      {"_atom_site_label", Field::Label},
+      {"_atom_site_label_atom_id", Field::Label},
+      {"_atom_site_fract_x", Field::FractX},
+      {"_atom_site_fract_y", Field::FractY},
+      {"_atom_site_fract_z", Field::FractZ},
+      {"_atom_site_cartn_x", Field::CartnX},
+      {"_atom_site_cartn_y", Field::CartnY},
+      {"_atom_site_cartn_z", Field::CartnZ},
+      {"_atom_site_occupancy", Field::Occupancy},
+      {"_atom_site_b_iso_or_equiv", Field::BIso},
+      {"_atom_site_u_iso_or_equiv", Field::UIso},
+      {"_atom_site_type_symbol", Field::TypeSymbol},
+      {"_cell_length_a", Field::CellA},
+      {"_cell_length_b", Field::CellB},
+      {"_cell_length_c", Field::CellC},
+      {"_cell_angle_alpha", Field::CellAlpha},
+      {"_cell_angle_beta", Field::CellBeta},
+      {"_cell_angle_gamma", Field::CellGamma},
+      {"_symmetry_int_tables_number", Field::SymNo},
+      {"_space_group_it_number", Field::SymNo},
+      {"_symmetry_equiv_pos_as_xyz", Field::SymOp},
+      {"_pdbx_struct_oper_list_symmetry_operation", Field::SymOp},
+      {"_space_group_symop_operation_xyz", Field::SymOp},
+  };
+  constexpr std::size_t kLongest = 48;
+  if (tag.size() > kLongest) return Field::None;
+  char buf[kLongest];
+  // Letter case is ignored, and periods read as underscores, so that the
+  // DDL2 names (_atom_site.fract_x) become the DDL1 ones.
+  for (std::size_t i = 0; i < tag.size(); ++i) buf[i] = tag[i] == '.' ? '_' : Lower(tag[i]);
+  const std::string_view key(buf, tag.size());
+  for (const Entry& e : kTable)
+    if (e.name == key) return e.field;
+  return Field::None;
+}
+
+bool CIFImporter::IsAtomSiteLabel(std::string_view tag) {
+  // Compared as read: the DDL2 names with periods do not count here.
+  if (tag.find('.') != std::string_view::npos) return false;
+  return IsAtomField(FieldOf(tag));
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+bool CIFImporter::IsCanceled() { return m_bIsCanceled; }
+
+void CIFImporter::Import(const std::filesystem::path& f) { Run(-1, f); }
+
+void CIFImporter::ImportNthData(const std::filesystem::path& f, int n) { Run(n, f); }
+
+void CIFImporter::Run(int block, const std::filesystem::path& f) {
+  if (!mFiles::FileExists(f)) throw CIFImporterException("File not found.");
+  m_bIsCellLenExist = false;
+  pWorkSheet1 = std::make_shared<WorkSheet1>();
+  pAtomSetd.fill(true);
+
+  const std::string openError = "Coludn't open \"" + f.filename().string() + "\".";
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(f, ec);
+  pnFromSize = ec ? 0.0f : static_cast<float>(size);
+
+  // The whole file in one buffer.
+  std::string text;
+  {
+    std::FILE* fp = std::fopen(f.c_str(), "rb");
+    if (!fp) throw CIFImporterException(openError);
+    bool ok = true;
+    try {
+      if (!ec) text.reserve(static_cast<std::size_t>(size));
+      char buf[1 << 16];
+      std::size_t got;
+      while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+      ok = !std::ferror(fp);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    } catch (const std::length_error&) {
+      ok = false;
+    }
+    std::fclose(fp);
+    if (!ok) throw CIFImporterException(openError);
+  }
+  pStream.Reset(std::move(text));
+  StreamCloser closer{pStream};
+
+  Start();
+  if (block < 0)
+    pCIFLoad();
+  else
+    pCIFLoadNth(block);
+  if (!stopped_ && Mode != 0) {
+    if (blocksSeen_ == 0)
+      throw CIFImporterException("\"" + f.filename().string() +
+                                 "\" holds no data block (no data_ line); it is not a CIF file.");
+    CheckCell();
+  }
+  pNewWorkSheet1();
+  Finish();
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+bool CIFImporter::pPartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
+  std::size_t unterminated = 0;
+  return pStream.PartToken(line, token, pos, unterminated);
+}
+
+bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
+  return pStream.GetToken(line, token);
+}
+
+// ---------------------------------------------------------------------------
+// Block-level reading
+
+void CIFImporter::pCIFLoad() {
+  std::string_view line;
+  std::int64_t blocks = 0;
+  stopped_ = false;
+  blocksSeen_ = 0;
+  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+    std::string_view token;
+    pGetToken(line, token);
+    const bool header = IsDataHeader(token);
+    if (header) {
+      ++blocks;
+      blocksSeen_ = blocks;
+      if (blocks == 2) {
+        SaveAtomNum(0, m_iAtomNum);
+        pUpdateLastAtom();
+      }
+    }
+    if (blocks == 1) {
+      if (IsTag(token)) {
+        tag_.assign(token);
+        for (char& c : tag_)
+          if (c == '.') c = '_';
+        std::string_view value;
+        pGetToken(line, value);
+        pFitLabel(tag_, value);
+      } else if (IsLoopKeyword(token)) {
+        pLoop(line);
+      } else if (header) {
+        pWorkSheet1->Title = std::string(token.substr(5));
+        DataName(pWorkSheet1->Title);
+      }
+    } else {
+      if (header) {
+        DataName(std::string(token.substr(5)));
+      } else if (IsLoopKeyword(token)) {
+        std::int64_t count = 0;
+        if (LoopCountAtom(line, count)) SaveAtomNum(blocks - 1, count);
+      }
+    }
+    if (IsCanceled()) {
+      stopped_ = true;
+      return;
+    }
+  }
+  if (blocks == 1) {
+    SaveAtomNum(0, m_iAtomNum);
+    pUpdateLastAtom();
+  }
+  if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
+}
+
+void CIFImporter::pCIFLoadNth(int n) {
+  std::string_view line;
+  std::int64_t block = -1;
+  stopped_ = false;
+  blocksSeen_ = 0;
+  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+    std::string_view token;
+    pGetToken(line, token);
+    const bool header = IsDataHeader(token);
+    if (header) {
+      ++blocksSeen_;
+      if (block == n) break; // the header after block n ends the reading
+      ++block;
+    }
+    if (block == n) {
+      if (IsTag(token)) {
+        tag_.assign(token);
+        for (char& c : tag_)
+          if (c == '.') c = '_';
+        std::string_view value;
+        pGetToken(line, value);
+        pFitLabel(tag_, value);
+      } else if (IsLoopKeyword(token)) {
+        pLoop(line);
+      } else if (header) {
+        pWorkSheet1->Title = std::string(token.substr(5));
+        DataName(pWorkSheet1->Title);
+      }
+    }
+    if (IsCanceled()) {
+      stopped_ = true;
+      return;
+    }
+  }
+  pUpdateLastAtom();
+  if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
+}
+
+// ---------------------------------------------------------------------------
+// Loops
+
+void CIFImporter::pLoop(std::string_view& line) {
+  const std::int64_t startLine = pStream.LineNumber();
+  columns_.clear();
+  bool typeSymbol = false;
+  bool atomLoop = false;
+  std::string_view token;
+  bool have;
+  while ((have = pGetToken(line, token)) && IsTag(token)) {
+    const Field field = FieldOf(token);
+    columns_.push_back(field);
+    typeSymbol = typeSymbol || field == Field::TypeSymbol;
+    atomLoop = atomLoop || IsAtomField(field);
+  }
+  m_bIsAtomSiteTypeSymbolExist = typeSymbol;
+
+  // Values bind to the columns by their place in the stream of values.
+  const std::size_t ncol = columns_.size();
+  std::size_t column = 0;
+  while (have && !IsTag(token) && Mode != 0) {
+    if (IsLoopKeyword(token) || IsDataHeader(token)) break;
+    if (ncol == 0)
+      throw CIFImporterException("The loop in line " + std::to_string(startLine) +
+                                 " of the CIF file has values but no column names.");
+    FitField(columns_[column], token);
+    have = pGetToken(line, token);
+    if (++column == ncol) column = 0;
+    if (IsCanceled()) return;
+  }
+  if (Mode != 0 && atomLoop && column != 0)
+    throw CIFImporterException("The atom-site loop that begins in line " + std::to_string(startLine) +
+                               " of the CIF file ends with an incomplete row.");
+  // The token that ended the loop is read again at block level.
+  if (have) pStream.PushBack(line, token);
+}
+
+bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
+  std::string_view token;
+  bool have = pGetToken(line, token);
+  if (!IsAtomSiteLabel(token)) {
+    if (have) pStream.PushBack(line, token);
+    return false;
+  }
+  std::int64_t ncol = 0;
+  while (have && IsTag(token)) {
+    ++ncol;
+    have = pGetToken(line, token);
+  }
+  if (have && (IsLoopKeyword(token) || IsDataHeader(token))) {
+    pStream.PushBack(line, token);
+    return false;
+  }
+  std::int64_t values = 0;
+  while (have && !IsTag(token) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
+    ++values;
+    have = pGetToken(line, token);
+  }
+  count = values / ncol;
+  if (have) pStream.PushBack(line, token);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+void CIFImporter::pFitLabel(std::string_view tag, std::string_view value) {
+  FitField(FieldOf(tag), value);
+}
+
+double CIFImporter::Number(std::string_view value) const {
+  const double d = Val(value);
+  if (!std::isfinite(d))
+    throw CIFImporterException("The number " + Shown(value) + " in line " +
+                               std::to_string(pStream.LineNumber()) +
+                               " of the CIF file is too large.");
+  return d;
+}
+
+void CIFImporter::SetAttribute(int k) {
+  if (pAtomSetd[static_cast<std::size_t>(k)]) {
+    ++m_iAtomNum;
+    pNewAtom();
+  }
+  pAtomSetd[static_cast<std::size_t>(k)] = true;
+}
+
+void CIFImporter::FitField(Field f, std::string_view value) {
+  switch (f) {
+  case Field::None:
+    return;
+  case Field::Label:
+    SetAttribute(0);
+    pActiveAtom.Name.assign(value);
+    if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = mAtom::AtomNameToNo(value);
+    return;
+  case Field::CartnX:
+  case Field::CartnY:
+  case Field::CartnZ:
+    pWorkSheet1->IsPhysicalScale = true;
+    pWorkSheet1->SetImportConvToFracUnit(WorkSheet1::eImportConvToFracUnit::Angstrom);
+    [[fallthrough]];
+  case Field::FractX:
+  case Field::FractY:
+  case Field::FractZ: {
+    const int axis = (f == Field::FractX || f == Field::CartnX) ? 0 : (f == Field::FractY || f == Field::CartnY) ? 1 : 2;
+    const double v = Number(value);
+    SetAttribute(1 + axis);
+    pActiveAtom.SetXYZ(axis, v);
+    return;
+  }
+  case Field::Occupancy: {
+    const double v = Number(value);
+    SetAttribute(4);
+    pActiveAtom.Occupancy = v;
+    return;
+  }
+  case Field::BIso: {
+    const double v = Number(value);
+    SetAttribute(5);
+    pActiveAtom.Thermal = v;
+    return;
+  }
+  case Field::UIso: {
+    const double b = (Number(value) * 8.0) * 9.8696044011;
+    if (!std::isfinite(b))
+      throw CIFImporterException("The number " + Shown(value) + " in line " +
+                                 std::to_string(pStream.LineNumber()) +
+                                 " of the CIF file is too large.");
+    SetAttribute(5);
+    pActiveAtom.Thermal = b;
+    return;
+  }
+  case Field::TypeSymbol:
+    SetAttribute(6);
+    pActiveAtom.Type = mAtom::AtomNameToNo(value);
+    return;
+  case Field::CellA:
+  case Field::CellB:
+  case Field::CellC:
+    pWorkSheet1->Cell[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellA)] = Number(value);
+    m_bIsCellLenExist = true;
+    return;
+  case Field::CellAlpha:
+  case Field::CellBeta:
+  case Field::CellGamma:
+    pWorkSheet1->Cell[3 + static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellAlpha)] =
+        Number(value);
+    return;
+  case Field::SymNo:
+    pWorkSheet1->m_sSymNo.assign(value);
+    return;
+  case Field::SymOp:
+    AppendSymmetry(value);
+    return;
+  }
+}
+
+void CIFImporter::AppendSymmetry(std::string_view value) {
+  std::string& sym = pWorkSheet1->Symmetry;
+  if (sym.empty() || sym.back() == ',') {
+    sym.append(value);
+  } else {
+    sym.push_back(';');
+    sym.append(TrimBlanks(value));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Atoms and the worksheet
+
+Atom& CIFImporter::pNewAtom() {
+  if (pHasActiveAtom) {
+    const double progress =
+        pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;
+    NewAtom(std::move(pActiveAtom), progress);
+  }
+  pActiveAtom = Atom{};
+  pHasActiveAtom = true;
+  pAtomSetd.fill(false);
+  return pActiveAtom;
+}
+
+void CIFImporter::pUpdateLastAtom() {
+  for (bool set : pAtomSetd) {
+    if (set) {
+      pNewAtom();
+      return;
+    }
+  }
+}
+
+void CIFImporter::pNewWorkSheet1() {
+  if (pWorkSheet1) {
+    std::string& sym = pWorkSheet1->Symmetry;
+    if (!sym.empty() && sym.back() != '.') sym.push_back('.');
+    NewWorkSheet1(pWorkSheet1);
+  }
+  pWorkSheet1 = std::make_shared<WorkSheet1>();
+}
+
+void CIFImporter::CheckCell() const {
+  const auto& c = pWorkSheet1->Cell;
+  const std::string lengths = "a = " + Str(c[0]) + ", b = " + Str(c[1]) + ", c = " + Str(c[2]);
+  const std::string angles = "alpha = " + Str(c[3]) + ", beta = " + Str(c[4]) + ", gamma = " + Str(c[5]);
+  for (int i = 0; i < 3; ++i)
+    if (!(c[static_cast<std::size_t>(i)] > 0.0))
+      throw CIFImporterException("The unit cell of the CIF file is not valid: every cell length must be "
+                                 "greater than 0 (" + lengths + ").");
+  for (int i = 3; i < 6; ++i)
+    if (!(c[static_cast<std::size_t>(i)] > 0.0 && c[static_cast<std::size_t>(i)] < 180.0))
+      throw CIFImporterException("The unit cell of the CIF file is not valid: every cell angle must lie "
+                                 "between 0 and 180 degrees (" + angles + ").");
+  constexpr double kDeg = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(c[3] * kDeg), cb = std::cos(c[4] * kDeg), cg = std::cos(c[5] * kDeg);
+  const double g = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+  if (!(g > 1e-10))
+    throw CIFImporterException("The unit cell of the CIF file is not valid: its three angles do not "
+                               "form a cell (" + angles + ").");
+}
+
+// ---------------------------------------------------------------------------
+// The suite's symmetry file
+
+void CIFImporter::pLoadSymmetry(const std::string& no) {
+  std::filesystem::path folder = ResourcesFolder;
+  if (!folder.empty() && !folder.has_filename()) folder = folder.parent_path();
+  std::filesystem::path file = folder / "Symmetry";
+  if (!mFiles::FileExists(file)) file = folder.parent_path().parent_path() / "Symmetry";
+  if (!mFiles::FileExists(file)) throw CIFImporterException("Symmetry file not found.");
+  bool opened = false;
+  const std::vector<std::string> lines = ReadTextLines(file, opened);
+  if (!opened) throw CIFImporterException("Couldn't open Symmetry file.");
+
+  std::string gathered;
+  std::size_t i = 0;
+  bool found = false;
+  for (; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (TrimBlanks(std::string_view(l).substr(0, 4)) == no) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    m_bIsSymmetryNoWrong = true;
+  } else {
+    const std::string& head = lines[i];
+    pWorkSheet1->IsCenterOfSymmetry = head.size() >= 6 && head[5] == '0';
+    for (++i; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (!l.empty() && l[0] == '*') {
+        if (!gathered.empty()) gathered.push_back('\n');
+        gathered.append(l, 1);
+      } else {
+        gathered.append(l);
+      }
+      if (!l.empty() && l.back() == '.') break;
+    }
+  }
+  pWorkSheet1->Symmetry = gathered;
+}

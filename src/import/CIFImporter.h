@@ -1,0 +1,148 @@
+#pragma once
+// The CIF reader.  Reads the first data block of a CIF file (or block n with
+// ImportNthData) and hands out what it finds through events, which a
+// subclass handles by overriding the virtual event functions:
+//   Start          once, first, when the file is open;
+//   DataName       at each data_ header, with the text after "data_";
+//   NewAtom        once per completed atom of the block being read, with the
+//                  fraction of the file read so far;
+//   SaveAtomNum    with the atom count of the first block, and the complete
+//                  row count of each atom loop of other blocks;
+//   NewWorkSheet1  once, after the reading, with the filled worksheet;
+//   Finish         once, last, when the import ends without an exception.
+// The reader keeps no list of atoms: each atom leaves through NewAtom as soon
+// as the next one begins (the last at the end of the block).
+//
+// The worksheet handed out holds the defaults of a new worksheet, changed
+// only by Title (the data block's name), the six Cell values, m_sSymNo,
+// Symmetry (the operations joined by ';', ending in '.') and, for Cartesian
+// atom columns, IsPhysicalScale with the import unit Angstrom.  Numbers are
+// read with Val, so a standard uncertainty in parentheses is ignored and the
+// place-holders '?' and '.' read as 0.
+//
+// The reading stops at once when IsCanceled answers true (it is asked after
+// every block-level token and every loop value); what was read is still
+// delivered by NewWorkSheet1, and Finish follows.
+//
+// Errors (CIFImporterException): a missing or unopenable file; a file with
+// no data block; an unterminated quote or text field; a loop without column
+// names; an atom loop whose last row is incomplete; a number too large to
+// hold; an impossible unit cell.  The file is closed in every case, and
+// neither NewWorkSheet1 nor Finish is raised after an error.
+#include "crystal/Atom.h"
+#include "import/CIFImporterException.h"
+#include "import/CIFTokenizer.h"
+#include "worksheet/WorkSheet1.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CIFImporter {
+public:
+  CIFImporter() = default;
+  virtual ~CIFImporter() = default;
+  CIFImporter(const CIFImporter&) = delete;
+  CIFImporter& operator=(const CIFImporter&) = delete;
+
+  // Reads the first data block of file f and raises the events.
+  void Import(const std::filesystem::path& f);
+  // The same for data block n, counted from 0 in the order of the file.
+  void ImportNthData(const std::filesystem::path& f, int n);
+  // Asked after every block-level token and every loop value; true stops
+  // the reading.  The reader's own answer is m_bIsCanceled (false).
+  virtual bool IsCanceled();
+  bool IsCellLenExist() const { return m_bIsCellLenExist; }
+  bool IsSymmetryNoWrong() const { return m_bIsSymmetryNoWrong; }
+
+  // The reading goes on only while Mode is not 0.
+  int Mode = 0;
+  // A cell length has been read by the current import.
+  bool m_bIsCellLenExist = false;
+
+  // The suite's Resources folder, where pLoadSymmetry looks for the
+  // "Symmetry" file.
+  std::filesystem::path ResourcesFolder;
+
+protected:
+  // Events.
+  virtual void Start() {}
+  virtual void DataName(const std::string& name) { (void)name; }
+  virtual void NewAtom(Atom&& a, double progress) { (void)a, (void)progress; }
+  virtual void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) { (void)ws; }
+  virtual void SaveAtomNum(std::int64_t block, std::int64_t count) { (void)block, (void)count; }
+  virtual void Finish() {}
+
+  // The reading of the first data block.
+  void pCIFLoad();
+  // The reading of data block n.
+  void pCIFLoadNth(int n);
+  // One item: the tag decides what the value sets.
+  void pFitLabel(std::string_view tag, std::string_view value);
+  // The next token of the file (see CIFTokenizer::GetToken); false at the
+  // end of the file.
+  bool pGetToken(std::string_view& line, std::string_view& token);
+  // Reads the operations of space group `no` from the suite's symmetry file
+  // into the worksheet.
+  void pLoadSymmetry(const std::string& no);
+  // One loop of the block being read; `line` is the current line.
+  void pLoop(std::string_view& line);
+  // Delivers the active atom (if any) and starts a new one.
+  Atom& pNewAtom();
+  // Delivers the worksheet and starts a new one.
+  void pNewWorkSheet1();
+  // The first token of a line, without reading the file; pos is the index
+  // (from 0) at which scanning goes on.  False when the line holds none.
+  bool pPartToken(std::string_view line, std::string_view& token, std::size_t& pos);
+  // Delivers the last atom of the block, if one was started.
+  void pUpdateLastAtom();
+
+  Atom pActiveAtom;
+  bool pHasActiveAtom = false;
+  std::array<bool, 7> pAtomSetd{};
+  float pnFromSize = 0.0f;
+  CIFTokenizer pStream;
+  std::shared_ptr<WorkSheet1> pWorkSheet1;
+
+private:
+  // What an item's tag sets.
+  enum class Field : std::uint8_t {
+    None,
+    Label,
+    FractX, FractY, FractZ,
+    CartnX, CartnY, CartnZ,
+    Occupancy,
+    BIso, UIso,
+    TypeSymbol,
+    CellA, CellB, CellC,
+    CellAlpha, CellBeta, CellGamma,
+    SymNo,
+    SymOp,
+  };
+  static Field FieldOf(std::string_view tag);
+  static bool IsAtomField(Field f) { return f >= Field::Label && f <= Field::TypeSymbol; }
+
+  bool IsAtomSiteLabel(std::string_view tag);
+  bool LoopCountAtom(std::string_view& line, std::int64_t& count);
+
+  void Run(int block, const std::filesystem::path& f);
+  void FitField(Field f, std::string_view value);
+  void SetAttribute(int k);
+  double Number(std::string_view value) const;
+  void AppendSymmetry(std::string_view value);
+  void CheckCell() const;
+
+  bool m_bIsAtomSiteTypeSymbolExist = false;
+  bool m_bIsCanceled = false;
+  bool m_bIsSymmetryNoWrong = false;
+  std::int64_t m_iAtomNum = 0;
+
+  bool stopped_ = false;          // the last reading was cancelled
+  std::int64_t blocksSeen_ = 0;   // data-block headers met by the last reading
+  std::string tag_;               // the tag of the item being read
+  std::vector<Field> columns_;    // the columns of the loop being read
+};

@@ -1,0 +1,186 @@
+#include "import/CIFImporterException.h"
+#include "import/CIFTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every token of a text, up to the end of the file.
+std::vector<std::string> Tokens(const std::string& text) {
+  CIFTokenizer t;
+  t.Reset(text);
+  std::vector<std::string> out;
+  std::string_view line;
+  std::string_view token;
+  for (int guard = 0; guard < 10000 && t.GetToken(line, token); ++guard) out.emplace_back(token);
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+struct TokenCase {
+  const char* name;
+  std::string text;
+  V tokens;
+};
+
+class CIFTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(CIFTokens, GivesTheTokensOfTheText) {
+  const TokenCase& c = GetParam();
+  EXPECT_EQ(Tokens(c.text), c.tokens) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, CIFTokens,
+    ::testing::Values(
+        TokenCase{"blanks", "a   b\tc\x01" "d\x1f" "e \x7f" "f", V{"a", "b", "c", "d", "e", "\x7f" "f"}},
+        TokenCase{"single quotes keep blanks and commas", "_op 'x, y, z' next",
+                  V{"_op", "x, y, z", "next"}},
+        TokenCase{"double quotes keep blanks and commas", "_op \"-x, y+1/2, -z\"",
+                  V{"_op", "-x, y+1/2, -z"}},
+        TokenCase{"letters before a quote stay, letters after it start a token", "ab'c d'ef",
+                  V{"abc d", "ef"}},
+        TokenCase{"a doubled quote ends the value at its first half", "'it''s' x",
+                  V{"it", "s", "x"}},
+        TokenCase{"other quote inside", "\"O'Neil\" 'say \"hi\"'", V{"O'Neil", "say \"hi\""}},
+        TokenCase{"hash inside quotes belongs to the value", "'a # b' c", V{"a # b", "c"}},
+        TokenCase{"hash outside quotes ends the token and the line", "ab#cd ef\ng", V{"ab", "g"}},
+        TokenCase{"comment line", "  # only a comment\nx", V{"x"}},
+        // An empty quoted value is a value of its own (the empty text), so
+        // that it takes its place in an item or a loop row.
+        TokenCase{"empty quoted value", "a '' b \"\" c", V{"a", "", "b", "", "c"}},
+        TokenCase{"empty quoted value after letters adds nothing", "ab''cd", V{"ab", "cd"}},
+        TokenCase{"semicolon not first on the line is an ordinary byte", " ;abc\nx;y", V{";abc", "x;y"}},
+        TokenCase{"text field", ";head dropped\nline one\n\nline two\n;tail dropped\nafter",
+                  V{"line one\n\nline two", "after"}},
+        TokenCase{"empty lines before the first text line add nothing", ";\n\n\ntext\n\n;\nx",
+                  V{"text\n", "x"}},
+        TokenCase{"text field closed by the last line", "_t\n;\nvalue\n;", V{"_t", "value"}},
+        TokenCase{"text field right after another", ";\none\n;\n;\ntwo\n;\n", V{"one", "two"}},
+        TokenCase{"empty text field", "_t\n;\n;\n_u 1", V{"_t", "", "_u", "1"}},
+        TokenCase{"text field keeps quotes, hashes and blanks", ";\n 'a' # b \n;\n",
+                  V{" 'a' # b "}},
+        TokenCase{"high bytes are token bytes", "Fe\xc3\xa9 \xff", V{"Fe\xc3\xa9", "\xff"}},
+        TokenCase{"CR line ends", "a b\rc\r;\rt\r;\rd", V{"a", "b", "c", "t", "d"}},
+        TokenCase{"CR LF line ends", "a b\r\nc\r\n;\r\nt\r\n;\r\nd\r\n", V{"a", "b", "c", "t", "d"}},
+        TokenCase{"LF line ends", "a b\nc\n;\nt\n;\nd\n", V{"a", "b", "c", "t", "d"}},
+        TokenCase{"empty file", "", V{}},
+        TokenCase{"blank lines only", "  \n\t\n\n", V{}}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(CIFTokenizer, PartTokenReportsWhereScanningGoesOn) {
+  CIFTokenizer t;
+  std::string_view token;
+  std::size_t pos = 0, open = 0;
+  EXPECT_TRUE(t.PartToken("  abc def", token, pos, open));
+  EXPECT_EQ(token, "abc");
+  EXPECT_EQ(pos, 5u);
+  EXPECT_EQ(open, std::string_view::npos);
+  t.PartToken("x'a b'c", token, pos, open);
+  EXPECT_EQ(token, "xa b");
+  EXPECT_EQ(pos, 6u);
+  t.PartToken("ab#c", token, pos, open);
+  EXPECT_EQ(token, "ab");
+  EXPECT_EQ(pos, 4u);
+  EXPECT_FALSE(t.PartToken("  # note", token, pos, open));
+  EXPECT_TRUE(t.PartToken("'' x", token, pos, open));
+  EXPECT_EQ(token, "");
+  EXPECT_EQ(pos, 2u);
+  EXPECT_FALSE(t.PartToken("   ", token, pos, open));
+  EXPECT_EQ(token, "");
+  EXPECT_EQ(pos, 3u);
+  // An opening quote without its partner takes the rest of the line.
+  t.PartToken("  'abc d", token, pos, open);
+  EXPECT_EQ(token, "abc d");
+  EXPECT_EQ(pos, 8u);
+  EXPECT_EQ(open, 2u);
+}
+
+TEST(CIFTokenizer, PushBackGivesTheSameTokenAgain) {
+  CIFTokenizer t;
+  t.Reset("first second\nthird");
+  std::string_view line, token;
+  t.GetToken(line, token);
+  ASSERT_EQ(token, "first");
+  std::string kept(token);
+  t.PushBack(line, kept);
+  t.GetToken(line, token);
+  EXPECT_EQ(token, "first");
+  t.GetToken(line, token);
+  EXPECT_EQ(token, "second");
+  t.GetToken(line, token);
+  EXPECT_EQ(token, "third");
+}
+
+TEST(CIFTokenizer, PushedBackTokenWithABlankIsSplitWhenScannedAgain) {
+  CIFTokenizer t;
+  t.Reset("'_a b' rest");
+  std::string_view line, token;
+  t.GetToken(line, token);
+  ASSERT_EQ(token, "_a b");
+  t.PushBack(line, token);
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) {
+    t.GetToken(line, token);
+    got.emplace_back(token);
+  }
+  EXPECT_EQ(got, (V{"_a", "b", "rest"}));
+}
+
+TEST(CIFTokenizer, PushBackRightAfterATextFieldKeepsTheNextLineInPlace) {
+  // The line after a closing line is the current line: pushed back behind
+  // the token, its leading ';' no longer opens a text field.
+  CIFTokenizer t;
+  t.Reset(";\n_value\n;\n;x y\n");
+  std::string_view line, token;
+  t.GetToken(line, token);
+  ASSERT_EQ(token, "_value");
+  t.PushBack(line, token);
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) {
+    t.GetToken(line, token);
+    got.emplace_back(token);
+  }
+  EXPECT_EQ(got, (V{"_value", ";x", "y"}));
+}
+
+TEST(CIFTokenizer, PositionAndLineNumberFollowTheLinesTaken) {
+  CIFTokenizer t;
+  t.Reset("ab\ncd\n");
+  std::string_view line, token;
+  t.GetToken(line, token);
+  EXPECT_EQ(t.Position(), 3u);
+  EXPECT_EQ(t.LineNumber(), 1);
+  t.GetToken(line, token);
+  EXPECT_EQ(t.Position(), 6u);
+  EXPECT_EQ(t.LineNumber(), 2);
+  EXPECT_TRUE(t.AtEnd());
+}
+
+TEST(CIFTokenizer, UnterminatedQuoteIsAnError) {
+  try {
+    Tokens("data_x\n_a 'open\n_b 1\n");
+    FAIL() << "no exception";
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message, "Unterminated quoted value in line 2 of the CIF file.");
+  }
+}
+
+TEST(CIFTokenizer, UnterminatedTextFieldIsAnError) {
+  try {
+    Tokens("data_x\n_a\n;\nsome text\nmore\n");
+    FAIL() << "no exception";
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message,
+              "Unterminated text field: the field that begins in line 3 of the CIF file has no closing "
+              "line beginning with ';'.");
+  }
+  // An opening line that is the last line of the file.
+  EXPECT_THROW(Tokens("_a\n;"), CIFImporterException);
+}
+
+} // namespace
