@@ -1,0 +1,257 @@
+// The progress sheet on screen, with real worker threads.
+#include "platform/qt/ProgressSheet.h"
+#include "platform/RuntimeException.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using Sheet = ProgressWindow::ProgressWindow;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The progress sheet on screen, if any.
+platform::ProgressSheet* VisibleSheet() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* sheet = qobject_cast<platform::ProgressSheet*>(w); sheet && sheet->isVisible()) return sheet;
+  }
+  return nullptr;
+}
+
+// Waits on a worker thread (a bounded time) until the condition holds.
+template <typename F>
+bool WaitFor(F condition, std::chrono::milliseconds limit = 20s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Calls `step` on the UI thread every 10 ms (also while a modal sheet runs
+// its own event loop) until it returns true.
+class Poller {
+public:
+  explicit Poller(std::function<bool()> step) : step_(std::move(step)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (step_()) timer_.stop();
+    });
+    timer_.start(10);
+  }
+
+private:
+  std::function<bool()> step_;
+  QTimer timer_;
+};
+
+class ProgressSheetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform::InstallQtProgressPresenter();
+    parent_.resize(500, 400);
+    parent_.setWindowTitle("owner");
+    parent_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent_));
+  }
+  void TearDown() override { platform::SetProgressPresenter(nullptr); }
+
+  QWidget parent_;
+};
+
+} // namespace
+
+TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
+  Sheet state;
+  platform::ProgressSheet sheet(state, &parent_);
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet.size(), QSize(300, 84));
+  EXPECT_EQ(sheet.minimumSize(), QSize(300, 84));
+  EXPECT_EQ(sheet.maximumSize(), QSize(300, 84));
+  EXPECT_FALSE(sheet.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(sheet.windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_EQ(sheet.windowTitle(), "");
+
+  EXPECT_EQ(sheet.barProgress->geometry(), QRect(20, 25, 120, 12));
+  EXPECT_EQ(sheet.barProgress->minimum(), 0);
+  EXPECT_EQ(sheet.barProgress->maximum(), 100);
+  EXPECT_EQ(sheet.barProgress->value(), 0);
+
+  EXPECT_EQ(sheet.sStatus->geometry(), QRect(152, 21, 130, 20));
+  EXPECT_EQ(sheet.sStatus->text(), "");
+  EXPECT_TRUE(sheet.sStatus->alignment() & Qt::AlignLeft);
+  EXPECT_FALSE(sheet.sStatus->wordWrap());
+  EXPECT_EQ(sheet.sStatus->textInteractionFlags(), Qt::NoTextInteraction);
+  EXPECT_EQ(sheet.sStatus->font().pointSize(), 12);
+  {
+    // A monospaced font: narrow and wide letters take the same room.
+    QFontMetrics metrics(sheet.sStatus->font());
+    EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
+  }
+  EXPECT_EQ(sheet.sStatus->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+  EXPECT_EQ(sheet.pbCancel->geometry(), QRect(211, 44, 69, 20));
+  EXPECT_EQ(sheet.pbCancel->text(), "Cancel");
+  EXPECT_FALSE(sheet.pbCancel->isDefault());
+  EXPECT_FALSE(sheet.pbCancel->autoDefault());
+  EXPECT_EQ(sheet.pbCancel->font().pointSize(), 12);
+
+  EXPECT_TRUE(sheet.UIUpdateTimer->isActive());  // from creation on
+  EXPECT_EQ(sheet.UIUpdateTimer->interval(), 100);
+  EXPECT_FALSE(sheet.UIUpdateTimer->isSingleShot());
+}
+
+TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingTheLast) {
+  Sheet state;
+  platform::ProgressSheet sheet(state, &parent_);
+  state.SetProgress(30);
+  state.SetText("Remaining time : 20 sec");
+  sheet.show();
+  QTest::qWait(250);
+  EXPECT_EQ(sheet.barProgress->value(), 30);
+  EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
+
+  // The close box and Escape do not close it.
+  sheet.close();
+  EXPECT_TRUE(sheet.isVisible());
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_TRUE(state.Canceled());  // Escape pressed Cancel
+
+  // Values posted right before Finish are never shown.
+  state.SetProgress(77);
+  state.SetText("Remaining time : 2 sec");
+  state.Finish();
+  QElapsedTimer clock;
+  clock.start();
+  while (sheet.isVisible() && clock.elapsed() < 5000) QTest::qWait(10);
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(sheet.UIUpdateTimer->isActive());
+  EXPECT_EQ(sheet.barProgress->value(), 30);
+  EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
+}
+
+TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
+  std::atomic<int> items{0};
+  std::atomic<bool> workerSawCancel{false};
+  bool sawValues = false, stillUpAfterCancel = false, rightTitle = false, rightParent = false;
+  QPointer<platform::ProgressSheet> shown;
+  QElapsedTimer sinceCancel;
+  int phase = 0;
+  Poller poller([&] {
+    platform::ProgressSheet* sheet = VisibleSheet();
+    if (phase == 0 && sheet && sheet->barProgress->value() == 42 &&
+        sheet->sStatus->text() == "Remaining time : 2 sec") {
+      sawValues = true;
+      rightTitle = sheet->windowTitle() == "Create Atoms In Range";
+      rightParent = sheet->parentWidget() == &parent_ && sheet->isModal();
+      shown = sheet;
+      QTest::mouseClick(sheet->pbCancel, Qt::LeftButton);
+      sinceCancel.start();
+      phase = 1;
+    } else if (phase == 1 && sinceCancel.elapsed() > 150) {
+      // The worker takes 400 ms to notice: the sheet waits for it.
+      stillUpAfterCancel = shown && shown->isVisible();
+      phase = 2;
+      return true;
+    }
+    return false;
+  });
+
+  bool canceled = platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range",
+      [&](Sheet& state) {
+        state.SetProgress(42);
+        state.SetText("Remaining time : 2 sec");
+        while (!state.Canceled() && items < 1000000) {
+          ++items;
+          std::this_thread::sleep_for(1ms);
+        }
+        workerSawCancel = state.Canceled();
+        std::this_thread::sleep_for(400ms);  // finishing the current item
+        state.Finish();
+      });
+
+  EXPECT_TRUE(canceled);
+  EXPECT_TRUE(sawValues);
+  EXPECT_TRUE(rightTitle);
+  EXPECT_TRUE(rightParent);
+  EXPECT_TRUE(stillUpAfterCancel);
+  EXPECT_TRUE(workerSawCancel);
+  EXPECT_LT(items.load(), 1000000);
+  EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+TEST_F(ProgressSheetTest, WorkerThatThrowsClosesTheSheetAndTheCallerGetsTheException) {
+  std::atomic<bool> seen{false};
+  Poller poller([&] {
+    if (VisibleSheet()) {
+      seen = true;
+      return true;
+    }
+    return false;
+  });
+  try {
+    platform::RunWithProgress(platform::AsWindow(&parent_), "CIF Importer", [&](Sheet& state) {
+      state.SetText("Opening...");
+      WaitFor([&] { return seen.load(); });
+      throw UnsupportedFormatException("Not a CIF file.");
+    });
+    ADD_FAILURE() << "no exception reached the caller";
+  } catch (const UnsupportedFormatException& e) {
+    EXPECT_EQ(e.Message, "Not a CIF file.");
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+TEST_F(ProgressSheetTest, FinishedWorkerNeverShowsTheSheet) {
+  // The owner's check and the presenter's own check: a finished sheet is
+  // never put on screen.
+  Sheet state;
+  state.Finish();
+  platform::QtProgressPresenter presenter;
+  QElapsedTimer clock;
+  clock.start();
+  presenter.ShowModalWithin(state, platform::AsWindow(&parent_));
+  EXPECT_LT(clock.elapsed(), 50);
+  EXPECT_FALSE(state.IsActivated());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_EQ(qobject_cast<platform::ProgressSheet*>(w), nullptr);
+
+  // A task with no items returns False and leaves no sheet behind.
+  EXPECT_FALSE(platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size",
+                                         [](Sheet& s) { s.Finish(); }));
+  QTest::qWait(150);
+  EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+TEST_F(ProgressSheetTest, MessageFromTheWorkerAfterFinishDoesNotHang) {
+  // A worker that asks the UI thread for something after Finish (as a
+  // blocking call) is served while the owner waits for it.
+  std::atomic<bool> served{false};
+  bool canceled = platform::RunWithProgress(platform::AsWindow(&parent_), "WS importer",
+      [&](Sheet& state) {
+        state.Finish();
+        std::this_thread::sleep_for(150ms);  // the sheet closes meanwhile
+        QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::BlockingQueuedConnection);
+      });
+  EXPECT_FALSE(canceled);
+  EXPECT_TRUE(served);
+}
