@@ -60,8 +60,6 @@ public:
   void Copy(const Vector& v);
   // A copy of the block; writing into it does not change the vector.
   CoordBlock GetAsBlock() const { return m_mbCoord; }
-  // The vector's own block, read-only (for OpenGL calls).
-  const CoordBlock& Block() const { return m_mbCoord; }
   // x := x + d (the increment is a float).
   void IncX(float d);
   void IncY(double d);
