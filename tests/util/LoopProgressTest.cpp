@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using ProgressWindow::LoopProgress;
@@ -172,4 +173,41 @@ TEST(LoopProgress, FractionsAndPercentages) {
                  Case{-0.1, 0}, Case{std::nan(""), 0}, Case{inf, 100}, Case{-inf, 0}}) {
     EXPECT_EQ(LoopProgress::Percent(c.fraction), c.percent) << c.fraction;
   }
+}
+
+namespace {
+// Presses Cancel as soon as the worker has posted its first report, then
+// waits for the worker's Finish, as the sheet on screen does.
+class CancelOnFirstReport : public platform::ProgressPresenter {
+public:
+  void ShowModalWithin(Sheet& sheet, platform::Window*) override {
+    while (sheet.Text().empty() && !sheet.IsFinished()) std::this_thread::yield();
+    sheet.Cancel();
+    while (!sheet.IsFinished()) std::this_thread::yield();
+  }
+};
+} // namespace
+
+TEST(LoopProgress, LoopWorkerBehindTheSheetStopsOnCancel) {
+  // A worker as the symmetry, range, position, size and draw-data tasks are
+  // written, run on a real thread with the real clock.
+  const std::int64_t count = 5000000;
+  std::vector<double> out;
+  bool Finished = false;
+  CancelOnFirstReport presenter;
+  bool canceled = platform::RunWithProgress(nullptr, "Set Atoms Positions",
+      [&](Sheet& sheet) {
+        ProgressWindow::LoopProgress progress(&sheet, static_cast<double>(count - 1));
+        for (std::int64_t i = 0; i < count; ++i) {
+          out.push_back(static_cast<double>(i) * 0.5);
+          if (progress.Step(i)) return;
+        }
+        progress.Finish();
+        Finished = true;
+      },
+      presenter);
+  EXPECT_TRUE(canceled);
+  EXPECT_FALSE(Finished);
+  EXPECT_GE(out.size(), 1u);
+  EXPECT_LT(out.size(), static_cast<std::size_t>(count));
 }
