@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,6 +297,25 @@ TEST_F(ExportPictureTest, FailedWriteAfterTheDialogIsNotReportedAsSuccess) {
   EXPECT_FALSE(mFiles::ExportPicture(ViewPicture(), "quartz"));
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_FALSE(fs::exists(In("view.wmf")));
+}
+
+}  // namespace
+
+namespace {
+
+// GIF has a format code but Qt ships no GIF writer: the choice is refused
+// with a message unless a writer is installed, in which case it is written.
+TEST_F(ExportPictureTest, GifIsWrittenOnlyWhereAWriterExists) {
+  const fs::path file = In("view.gif");
+  const bool writer = QImageWriter::supportedImageFormats().contains("gif");
+  EXPECT_EQ(mFiles::WritePicture(ViewPicture(), file), writer);
+  if (writer) {
+    EXPECT_EQ(FileFormat(file), QByteArray("gif"));
+  } else {
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(Contains(messages_.shown[0], "cannot be written here")) << messages_.shown[0];
+    EXPECT_FALSE(fs::exists(file));
+  }
 }
 
 }  // namespace
