@@ -99,6 +99,7 @@ void ProgressSheet::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  closing_ = true;  // closing after Finish is not a Cancel
   UIUpdateTimer->stop();
   QDialog::closeEvent(e);
 }

@@ -148,6 +148,17 @@ TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingThe
   EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
 }
 
+TEST_F(ProgressSheetTest, ClosingAfterFinishIsNoCancel) {
+  Sheet state;
+  platform::ProgressSheet sheet(state, &parent_);
+  sheet.show();
+  state.Finish();
+  sheet.close();  // before the timer's tick
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_FALSE(state.Canceled());
+  EXPECT_FALSE(sheet.UIUpdateTimer->isActive());
+}
+
 TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
   std::atomic<int> items{0};
   std::atomic<bool> workerSawCancel{false};
