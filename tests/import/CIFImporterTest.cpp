@@ -1,0 +1,348 @@
+#include "CIFTestSupport.h"
+
+#include "util/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ciftest::Recorder;
+using ciftest::TempFolder;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// Reads a CIF text with a recording reader.
+struct Read {
+  TempFolder folder;
+  Recorder r;
+  explicit Read(const std::string& text, long cancelAfter = -1) {
+    r.CancelAfter = cancelAfter;
+    r.Import(folder.Write("t.cif", text));
+  }
+};
+
+constexpr double kU2B = 8.0 * 9.8696044011;
+
+TEST(CIFImporter, SmallMoleculeLoopGivesOneAtomPerRow) {
+  Read t("data_test\n"
+         "_cell_length_a 5.43096(6)\n_cell_length_b 6.1\n_cell_length_c 7\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 100.5(2)\n_cell_angle_gamma 90\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+         "Fe1 Fe2+ 0.1 0.2 0.3 0.0125(3) 1\n"
+         "O1 O2- 0.5(1) ? . 0.02 0.5\n"
+         "Xx1 Q 0.7 0.8 0.9 0.01 1\n");
+  const auto& a = t.r.Atoms;
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].Name, "Fe1");
+  EXPECT_EQ(a[0].Type, 26);
+  EXPECT_EQ(a[0].X, 0.1);
+  EXPECT_EQ(a[0].Y, 0.2);
+  EXPECT_EQ(a[0].Z, 0.3);
+  EXPECT_EQ(a[0].Thermal, (0.0125 * 8.0) * 9.8696044011);
+  EXPECT_EQ(a[0].Occupancy, 1.0);
+  EXPECT_EQ(a[1].Name, "O1");
+  EXPECT_EQ(a[1].Type, 8);
+  EXPECT_EQ(a[1].X, 0.5);
+  EXPECT_EQ(a[1].Y, 0.0); // ?
+  EXPECT_EQ(a[1].Z, 0.0); // .
+  EXPECT_EQ(a[1].Occupancy, 0.5);
+  EXPECT_EQ(a[2].Type, -1);
+  ASSERT_TRUE(t.r.WS);
+  EXPECT_EQ(t.r.WS->Title, "test");
+  EXPECT_EQ(t.r.WS->Cell, (std::array<double, 6>{5.43096, 6.1, 7, 90, 100.5, 90}));
+  EXPECT_TRUE(t.r.IsCellLenExist());
+  EXPECT_FALSE(t.r.WS->IsPhysicalScale);
+  EXPECT_EQ(t.r.Events, (V{"Start", "DataName test", "NewAtom Fe1", "NewAtom O1", "SaveAtomNum 0 3",
+                           "NewAtom Xx1", "NewWorkSheet1", "Finish"}));
+}
+
+TEST(CIFImporter, TypeComesFromTheLabelWithoutATypeSymbolColumn) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "Ca1 0 0 0\nCa1a 0 0 0\nOW1 0 0 0\nCl2 0 0 0\n");
+  ASSERT_EQ(t.r.Atoms.size(), 4u);
+  EXPECT_EQ(t.r.Atoms[0].Type, 20);
+  EXPECT_EQ(t.r.Atoms[1].Type, -1);
+  EXPECT_EQ(t.r.Atoms[2].Type, -1);
+  EXPECT_EQ(t.r.Atoms[3].Type, 17);
+  // Missing occupancy and thermal columns leave 0.
+  EXPECT_EQ(t.r.Atoms[0].Occupancy, 0.0);
+  EXPECT_EQ(t.r.Atoms[0].Thermal, 0.0);
+}
+
+TEST(CIFImporter, TypeSymbolColumnOfAnEarlierLoopDoesNotCarryOver) {
+  Read t("data_x\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\nA1 Fe\n"
+         "loop_\n_atom_site_label\n_atom_site_B_iso_or_equiv\nNa1 1.5\n");
+  ASSERT_EQ(t.r.Atoms.size(), 2u);
+  EXPECT_EQ(t.r.Atoms[0].Type, 26);
+  EXPECT_EQ(t.r.Atoms[1].Name, "Na1");
+  EXPECT_EQ(t.r.Atoms[1].Type, 11);
+  EXPECT_EQ(t.r.Atoms[1].Thermal, 1.5);
+}
+
+TEST(CIFImporter, MmCIFCartesianColumnsMarkThePhysicalScale) {
+  Read t("data_1ABC\n_cell.length_a 10\n_cell.length_b 20\n_cell.length_c 30\n"
+         "loop_\n_atom_site.group_PDB\n_atom_site.label_atom_id\n_atom_site.type_symbol\n"
+         "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+         "_atom_site.B_iso_or_equiv\n"
+         "ATOM N N 1.5 -2.25 3.0 1.00 12.5\n"
+         "ATOM \"C1'\" C 4 5 6 0.50 20\n");
+  ASSERT_EQ(t.r.Atoms.size(), 2u);
+  EXPECT_EQ(t.r.Atoms[0].Name, "N");
+  EXPECT_EQ(t.r.Atoms[0].Type, 7);
+  EXPECT_EQ(t.r.Atoms[0].Y, -2.25);
+  EXPECT_EQ(t.r.Atoms[0].Thermal, 12.5);
+  EXPECT_EQ(t.r.Atoms[1].Name, "C1'");
+  EXPECT_EQ(t.r.Atoms[1].Type, 6);
+  EXPECT_EQ(t.r.Atoms[1].Z, 6.0);
+  EXPECT_TRUE(t.r.WS->IsPhysicalScale);
+  EXPECT_EQ(t.r.WS->GetImportConvToFracUnit(), WorkSheet1::eImportConvToFracUnit::Angstrom);
+  EXPECT_EQ(t.r.WS->Cell, (std::array<double, 6>{10, 20, 30, 90, 90, 90}));
+}
+
+TEST(CIFImporter, PairedColumnsSplitEveryRowIntoTwoAtoms) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_Cartn_x\n"
+         "A1 0.1 1.1\nA2 0.2 2.2\n");
+  // The second x of a row starts a new atom, which the next row's label
+  // then names.
+  ASSERT_EQ(t.r.Atoms.size(), 4u);
+  EXPECT_EQ(t.r.Atoms[0].Name, "A1");
+  EXPECT_EQ(t.r.Atoms[0].X, 0.1);
+  EXPECT_EQ(t.r.Atoms[1].Name, "A2");
+  EXPECT_EQ(t.r.Atoms[1].X, 1.1);
+  EXPECT_EQ(t.r.Atoms[2].Name, "");
+  EXPECT_EQ(t.r.Atoms[2].X, 0.2);
+  EXPECT_EQ(t.r.Atoms[3].X, 2.2);
+}
+
+TEST(CIFImporter, RowsBindByPlaceNotByLine) {
+  Read split("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+             "A1 0.1\n 0.2 A2\n0.3 0.4\n");
+  ASSERT_EQ(split.r.Atoms.size(), 2u);
+  EXPECT_EQ(split.r.Atoms[0].Y, 0.2);
+  EXPECT_EQ(split.r.Atoms[1].Name, "A2");
+  EXPECT_EQ(split.r.Atoms[1].X, 0.3);
+  EXPECT_EQ(split.r.Atoms[1].Y, 0.4);
+}
+
+TEST(CIFImporter, ItemsOutsideALoopBuildAtomsByTheSameRule) {
+  Read t("data_x\n_atom_site_label Si1\n_atom_site_fract_x 0.25\n"
+         "_atom_site_label O1\n_atom_site_fract_x 0.75\n");
+  ASSERT_EQ(t.r.Atoms.size(), 2u);
+  EXPECT_EQ(t.r.Atoms[0].Name, "Si1");
+  EXPECT_EQ(t.r.Atoms[0].X, 0.25);
+  EXPECT_EQ(t.r.Atoms[1].Name, "O1");
+  EXPECT_EQ(t.r.Atoms[1].X, 0.75);
+}
+
+TEST(CIFImporter, ItemWithoutValueTakesTheNextToken) {
+  Read t("data_x\n_symmetry_Int_Tables_number\n_cell_length_a 5\n_atom_site_fract_x");
+  // The number takes the tag as its value; 5 is then an ordinary token.
+  EXPECT_EQ(t.r.WS->m_sSymNo, "_cell_length_a");
+  EXPECT_EQ(t.r.WS->Cell[0], 1.0);
+  // A tag at the very end of the file gets an empty value, read as 0.
+  ASSERT_EQ(t.r.Atoms.size(), 1u);
+  EXPECT_EQ(t.r.Atoms[0].X, 0.0);
+}
+
+TEST(CIFImporter, EmptyQuotedValueIsAValue) {
+  Read t("data_x\n_chemical_formula_sum ''\n_cell_length_a 7.069\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+         "A1 '' 0.5\nB1 \"\" 0.25\n");
+  EXPECT_EQ(t.r.WS->Cell[0], 7.069);
+  ASSERT_EQ(t.r.Atoms.size(), 2u);
+  EXPECT_EQ(t.r.Atoms[0].Type, -1);
+  EXPECT_EQ(t.r.Atoms[0].X, 0.5);
+  EXPECT_EQ(t.r.Atoms[1].Name, "B1");
+  EXPECT_EQ(t.r.Atoms[1].X, 0.25);
+}
+
+struct SymmetryCase {
+  const char* name;
+  std::string body;
+  std::string symmetry;
+};
+
+class CIFSymmetry : public ::testing::TestWithParam<SymmetryCase> {};
+
+TEST_P(CIFSymmetry, OperationsAreJoinedBySemicolonsAndEndInAPeriod) {
+  Read t("data_x\n" + GetParam().body);
+  EXPECT_EQ(t.r.WS->Symmetry, GetParam().symmetry) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, CIFSymmetry,
+    ::testing::Values(
+        SymmetryCase{"quoted", "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n", "x,y,z;-x,-y,-z."},
+        SymmetryCase{"unquoted with blanks glued back",
+                     "loop_\n_symmetry_equiv_pos_as_xyz\nx, y, z\n-x, -y, -z\n", "x,y,z;-x,-y,-z."},
+        SymmetryCase{"with ids, DDL2 names",
+                     "loop_\n_space_group_symop.id\n_space_group_symop.operation_xyz\n"
+                     "1 'x, y, z'\n2 '-x, y+1/2, -z'\n",
+                     "x, y, z;-x, y+1/2, -z."},
+        SymmetryCase{"pdbx spelling", "_pdbx_struct_oper_list.symmetry_operation 'x,y,z'\n", "x,y,z."},
+        SymmetryCase{"already ends in a period", "_symmetry_equiv_pos_as_xyz x,y,z.\n", "x,y,z."},
+        SymmetryCase{"none", "_symmetry_Int_Tables_number 14\n", ""}),
+    [](const ::testing::TestParamInfo<SymmetryCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(CIFImporter, SpaceGroupNumberAboveTheTablesWithoutOperationsIsWrong) {
+  Read bad("data_x\n_space_group_IT_number 231\n");
+  EXPECT_EQ(bad.r.WS->m_sSymNo, "231");
+  EXPECT_TRUE(bad.r.IsSymmetryNoWrong());
+  Read ok("data_x\n_space_group_IT_number 230\n");
+  EXPECT_FALSE(ok.r.IsSymmetryNoWrong());
+  Read withOps("data_x\n_space_group_IT_number 300\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n");
+  EXPECT_FALSE(withOps.r.IsSymmetryNoWrong());
+}
+
+TEST(CIFImporter, SecondDataBlockIsOnlyAnnouncedAndCounted) {
+  Read t("loop_\n_atom_site_label\n_atom_site_fract_x\nP1 0.1\nP2 0.2\nP3 0.3\n"
+         "data_first\n_cell_length_a 3\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.1\nA2 0.2\n"
+         "data_second\n_cell_length_a 9\n_atom_site_label Z9\n"
+         "loop_\n_atom_site_label\n_atom_site_fract_x\nB1 0.1\nB2 0.2\nB3\n"
+         "loop_\n_atom_site.label\n_atom_site.fract_x\nC1 0.1\n"
+         "loop_\n_other\n1 2\n");
+  EXPECT_EQ(t.r.Events, (V{"Start", "SaveAtomNum -1 3", "DataName first", "NewAtom A1", "SaveAtomNum 0 2",
+                           "NewAtom A2", "DataName second", "SaveAtomNum 1 2", "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(t.r.WS->Title, "first");
+  EXPECT_EQ(t.r.WS->Cell[0], 3.0);
+  ASSERT_EQ(t.r.Atoms.size(), 2u);
+}
+
+TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n");
+  ASSERT_EQ(t.r.Atoms.size(), 1u);
+  EXPECT_EQ(t.r.WS->Cell[0], 4.5);
+  Read h("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 'data_y'\n_cell_length_a 4.5\n");
+  EXPECT_EQ(h.r.Names, (V{"x", "y"}));
+  EXPECT_EQ(h.r.WS->Cell[0], 1.0);
+  // The value of a single item is never taken for a tag or a header.
+  Read item("data_x\n_publ_title '_cell_length_a'\n_publ_x 'data_z'\n");
+  EXPECT_EQ(item.r.Names, V{"x"});
+  EXPECT_EQ(item.r.WS->Cell[0], 1.0);
+}
+
+TEST(CIFImporter, LoopHeaderFollowedByLoopBindsNothing) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n");
+  EXPECT_TRUE(t.r.Atoms.empty());
+  EXPECT_EQ(t.r.WS->Symmetry, "x,y,z.");
+}
+
+TEST(CIFImporter, TextFieldsAreValues) {
+  Read t("data_x\n_publ_section_title\n;\n Two lines\n of title\n;\n"
+         "_symmetry_equiv_pos_as_xyz\n;\nx,y,z\n;\n_cell_length_a 2\n");
+  EXPECT_EQ(t.r.WS->Symmetry, "x,y,z.");
+  EXPECT_EQ(t.r.WS->Cell[0], 2.0);
+}
+
+TEST(CIFImporter, ProgressIsTheFractionOfTheFileRead) {
+  const std::string text = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.1\nA2 0.2\n";
+  Read t(text);
+  ASSERT_EQ(t.r.Progress.size(), 2u);
+  // A1 is delivered when the line of A2 has been taken, A2 at the end.
+  EXPECT_DOUBLE_EQ(t.r.Progress[0], 1.0);
+  EXPECT_DOUBLE_EQ(t.r.Progress[1], 1.0);
+  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.1\nA2 0.2\n";
+  const std::string tail = "#" + std::string(60, '-') + "\n";
+  Read two(head + tail);
+  ASSERT_EQ(two.r.Progress.size(), 2u);
+  EXPECT_DOUBLE_EQ(two.r.Progress[0], static_cast<double>(head.size()) / static_cast<double>(head.size() + tail.size()));
+  EXPECT_DOUBLE_EQ(two.r.Progress[1], 1.0);
+}
+
+TEST(CIFImporter, CancelStopsTheReadingButDeliversTheWorksheet) {
+  std::string text = "data_x\n_cell_length_a 4\nloop_\n_atom_site_label\n_atom_site_fract_x\n";
+  for (int i = 0; i < 100; ++i) text += "A" + std::to_string(i) + " 0.5\n";
+  // Checks: after data_x, _cell_length_a item, then one per loop value.
+  Read t(text, 2 + 7);
+  EXPECT_EQ(t.r.WS->Cell[0], 4.0);
+  // Values A0 0.5 A1 0.5 A2 0.5 A3 were bound; A3 is not delivered.
+  ASSERT_EQ(t.r.Atoms.size(), 3u);
+  EXPECT_EQ(t.r.Atoms.back().Name, "A2");
+  EXPECT_EQ(t.r.Events.back(), "Finish");
+  EXPECT_EQ(t.r.Events[t.r.Events.size() - 2], "NewWorkSheet1");
+  for (const auto& e : t.r.Events) EXPECT_EQ(e.rfind("SaveAtomNum", 0), std::string::npos);
+}
+
+TEST(CIFImporter, ModeZeroReadsNothing) {
+  TempFolder folder;
+  Recorder r;
+  r.Mode = 0;
+  r.Import(folder.Write("t.cif", "data_x\n_cell_length_a 4\n"));
+  EXPECT_EQ(r.Events, (V{"Start", "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(r.WS->Cell[0], 1.0);
+}
+
+TEST(CIFImporter, ImportNthDataReadsTheChosenBlock) {
+  TempFolder folder;
+  const auto file = folder.Write("t.cif",
+                                 "data_a\n_cell_length_a 1.5\n_atom_site_label A1\n"
+                                 "data_b\n_cell_length_a 2.5\nloop_\n_atom_site_label\nB1\nB2\n"
+                                 "data_c\n_cell_length_a 3.5\n_atom_site_label C1\n");
+  Recorder r;
+  r.ImportNthData(file, 1);
+  EXPECT_EQ(r.Events, (V{"Start", "DataName b", "NewAtom B1", "NewAtom B2", "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(r.WS->Title, "b");
+  EXPECT_EQ(r.WS->Cell[0], 2.5);
+}
+
+TEST(CIFImporter, MissingFileIsReportedBeforeAnyEvent) {
+  Recorder r;
+  try {
+    r.Import("/nonexistent/folder/none.cif");
+    FAIL();
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message, "File not found.");
+    EXPECT_EQ(e.ClassName(), "CIFImporterException");
+  }
+  TempFolder folder;
+  EXPECT_THROW(r.Import(folder.Path()), CIFImporterException); // a folder
+  EXPECT_THROW(r.Import(""), CIFImporterException);
+  EXPECT_TRUE(r.Events.empty());
+}
+
+TEST(CIFImporter, UnreadableFileCannotBeOpened) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  const auto file = folder.Write("locked.cif", "data_x\n");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  Recorder r;
+  try {
+    r.Import(file);
+    FAIL();
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message, "Coludn't open \"locked.cif\".");
+  }
+}
+
+TEST(CIFImporter, LoadSymmetryReadsTheSuitesTable) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Path() / "Resources");
+  folder.Write("Resources/Symmetry",
+               "  1  0 P1\n*x,y,z.\n 14  1 P21/c\n*x,y,z;\n*-x,1/2+y,\n1/2-z.\n 15  0 C2/c\n*x,y,z.\n");
+  Recorder r;
+  r.ResourcesFolder = folder.Path() / "Resources";
+  auto ws = r.LoadSymmetry("14");
+  EXPECT_EQ(ws->Symmetry, "x,y,z;\n-x,1/2+y,1/2-z.");
+  EXPECT_FALSE(ws->IsCenterOfSymmetry);
+  ws = r.LoadSymmetry("1");
+  EXPECT_EQ(ws->Symmetry, "x,y,z.");
+  EXPECT_TRUE(ws->IsCenterOfSymmetry);
+  EXPECT_FALSE(r.IsSymmetryNoWrong());
+  ws = r.LoadSymmetry("99");
+  EXPECT_EQ(ws->Symmetry, "");
+  EXPECT_TRUE(r.IsSymmetryNoWrong());
+  // Falls back to the folder two levels above.
+  Recorder deep;
+  deep.ResourcesFolder = folder.Path() / "Resources" / "a" / "b";
+  EXPECT_EQ(deep.LoadSymmetry("15")->Symmetry, "x,y,z.");
+  Recorder none;
+  none.ResourcesFolder = folder.Path() / "nothing";
+  EXPECT_THROW(none.LoadSymmetry("1"), CIFImporterException);
+}
+
+} // namespace
