@@ -15,9 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -36,20 +33,6 @@ constexpr const char* kReadOnly =
 constexpr const char* kWriteFailed = "Writing to a file was failed.";
 
 // ---- Reading ------------------------------------------------------------------
-
-// The whole file as bytes.  False when it cannot be opened (missing, a
-// folder, no permission); a failure while reading an opened file throws.
-bool ReadWholeFile(const fs::path& f, std::string& text) {
-  std::error_code ec;
-  if (fs::is_directory(f, ec)) return false;
-  std::ifstream in(f, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
-  text = std::move(buffer).str();
-  return true;
-}
 
 // The number in a field, its blanks removed first.
 double Number(std::string_view field) { return Val(Trim(field)); }
@@ -123,8 +106,7 @@ ReplaceResult ReplaceFile(const fs::path& given, std::string_view text) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1)));
+    temp = folder / (".lumivane-saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -186,7 +168,7 @@ void WorkSheet1::LoadFromFile(const fs::path& f) {
     return;
   }
   std::string text;
-  if (!ReadWholeFile(f, text)) {
+  if (!worksheet::ReadFileText(f, text)) {
     MsgBox(kOpenFailed);
     return;
   }
@@ -340,7 +322,7 @@ void WorkSheet1::LoadCrystalSettings(const fs::path& f) {
     return;
   }
   std::string text;
-  if (!ReadWholeFile(f, text)) throw IOException("The WorkSheet file could not be opened: " + f.string());
+  if (!worksheet::ReadFileText(f, text)) throw IOException("The WorkSheet file could not be opened: " + f.string());
   worksheet::LineReader in(std::move(text));
   for (int i = 1; i < 13; ++i) in.ReadLine();
   Opt8 = IntegerOf(Mid(in.ReadLine(), 1, 1));

@@ -1,11 +1,27 @@
 #include "worksheet/WorkSheetLines.h"
 
+#include "platform/RuntimeException.h"
 #include "util/NumberText.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 #include <limits>
 
 namespace worksheet {
+
+bool ReadFileText(const std::filesystem::path& f, std::string& text) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(f, ec)) return false;
+  std::ifstream in(f, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
+  text = std::move(buffer).str();
+  return true;
+}
 
 std::string LineReader::ReadLine() {
   if (pos_ >= text_.size()) return {};

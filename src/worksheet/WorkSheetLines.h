@@ -6,10 +6,16 @@
 // characters (UTF-8 code points) from 1, as the fixed-column header lines do.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace worksheet {
+
+// The whole file f as bytes into `text`.  False when the file cannot be
+// opened (missing, a folder, no permission); a failure while reading an
+// opened file throws IOException.
+bool ReadFileText(const std::filesystem::path& f, std::string& text);
 
 // Reads lines from a text held in memory.  Reading past the end gives empty
 // lines, so a short file reads like one padded with empty lines.
