@@ -118,7 +118,7 @@ TEST(CIFRealFiles, PerovskiteFieldByField) {
   EXPECT_EQ(r.WS->Cell[0], 5.9328);
   const std::string& s = r.WS->Symmetry;
   EXPECT_EQ(s.substr(0, 30), "x, y, z;-x, -y, z;-x, y, -z;x,");
-  EXPECT_EQ(s.substr(s.size() - 37), "-z, -y, x;-z, y, -x;z, -y, -x;z, y, x.");
+  EXPECT_EQ(s.substr(s.size() - 38), "-z, -y, x;-z, y, -x;z, -y, -x;z, y, x.");
   ASSERT_EQ(r.Atoms.size(), 8u);
   const Atom& pb = r.Atoms[0];
   EXPECT_EQ(pb.Name, "Pb01");
