@@ -2,6 +2,7 @@
 
 #include "crystal/mAtom.h"
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
@@ -49,7 +50,10 @@ bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, AfterSou
   // reasonable, so the array is not moved while it grows.
   const std::size_t perSource = ops * (centro ? 2 : 1) - 1;
   const std::size_t worst = atoms.size() + atoms.size() * perSource;
-  if (worst <= kMaxReserve) atoms.reserve(worst);
+  if (worst <= kMaxReserve && worst > atoms.capacity()) {
+    atoms.reserve(worst);
+    platform::AdviseLargeBlock(atoms.data() + atoms.size(), (atoms.capacity() - atoms.size()) * sizeof(Atom));
+  }
 
   for (std::int64_t i = 0; i <= n; ++i) {
     const std::size_t si = static_cast<std::size_t>(i);

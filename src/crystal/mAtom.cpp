@@ -3,6 +3,7 @@
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -273,15 +274,21 @@ void AddAtom(std::vector<Atom>& atoms, std::int64_t i, const Atom& candidate, st
   static const double eps = static_cast<double>(static_cast<float>(std::pow(0.1, 10)));
 
   // Squared minimum-image distance: each difference reduced to [-0.5, 0.5],
-  // so positions on opposite cell faces (0 and 1) count as one.
-  const auto close = [&candidate](const Atom& a) {
-    double dx = a.X - candidate.X;
-    double dy = a.Y - candidate.Y;
-    double dz = a.Z - candidate.Z;
-    dx -= std::floor(dx + 0.5);
-    dy -= std::floor(dy + 0.5);
-    dz -= std::floor(dz + 0.5);
-    return dx * dx + dy * dy + dz * dz < eps;
+  // so positions on opposite cell faces (0 and 1) count as one.  Positions
+  // in the cell differ by less than 1, where the reduced magnitude is
+  // min(|d|, 1 - |d|); larger differences are first taken modulo 1.
+  const auto reduced = [](double d) {
+    d = std::fabs(d);
+    if (d > 1.0) d -= std::floor(d);
+    return std::min(d, 1.0 - d);
+  };
+  const auto close = [&candidate, &reduced](const Atom& a) {
+    const double dx = reduced(a.X - candidate.X);
+    const double xx = dx * dx;
+    if (!(xx < eps)) return false;  // most atoms differ in x already
+    const double dy = reduced(a.Y - candidate.Y);
+    const double dz = reduced(a.Z - candidate.Z);
+    return xx + dy * dy + dz * dz < eps;
   };
 
   if (close(atoms[static_cast<std::size_t>(i)])) return;

@@ -1,0 +1,112 @@
+// Symmetry expansion of a large asymmetric unit: 100,000 atoms in general
+// positions under the 48 operations of Pm-3m, 4.8 million atoms out.
+#include "crystal/Model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The 48 operations of Pm-3m (m-3m about the origin).
+std::string Pm3mOperations() {
+  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
+                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
+  std::string ops;
+  for (const auto& p : perms)
+    for (int signs = 0; signs < 8; ++signs) {
+      if (!ops.empty()) ops += ';';
+      for (int f = 0; f < 3; ++f) {
+        if (f) ops += ',';
+        if (signs & (1 << f)) ops += '-';
+        ops += p[f];
+      }
+    }
+  return ops;
+}
+
+std::vector<Atom> GeneralPositions(std::size_t count) {
+  std::mt19937_64 random(20261212);
+  std::uniform_real_distribution<double> u(0.01, 0.49);
+  std::vector<Atom> atoms(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    Atom& a = atoms[k];
+    a.Name = "C" + std::to_string(k % 100);
+    a.Type = 6;
+    // 1/2 > x > y > z > 0, kept well apart: no operation maps the atom onto
+    // itself or two images onto each other.
+    double x = 0, y = 0, z = 0;
+    do {
+      x = u(random);
+      y = u(random);
+      z = u(random);
+      if (x < y) std::swap(x, y);
+      if (y < z) std::swap(y, z);
+      if (x < y) std::swap(x, y);
+    } while (x - y < 1e-3 || y - z < 1e-3);
+    a.X = x;
+    a.Y = y;
+    a.Z = z;
+  }
+  return atoms;
+}
+
+void BM_SymmetryExpansionPm3m(benchmark::State& state) {
+  const std::size_t sources = static_cast<std::size_t>(state.range(0));
+  Model model;
+  model.InitSymmetry(1, Pm3mOperations());
+  const std::vector<Atom> source = GeneralPositions(sources);
+
+  std::size_t produced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Atom> atoms = source;
+    state.ResumeTiming();
+    model.CreateAtomsFromSymmetry(atoms, false);
+    produced = atoms.size();
+    benchmark::DoNotOptimize(atoms.data());
+    state.PauseTiming();
+    atoms = {};  // freeing is not part of the expansion
+    state.ResumeTiming();
+  }
+  if (produced != sources * 48) state.SkipWithError("unexpected atom count");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(produced));
+  state.counters["atoms_out"] = static_cast<double>(produced);
+}
+
+// The array's memory is reused from one run to the next, so the time is the
+// expansion's own, without the operating system's first touch of 400 MB of
+// fresh pages.
+void BM_SymmetryExpansionPm3mWarm(benchmark::State& state) {
+  const std::size_t sources = static_cast<std::size_t>(state.range(0));
+  Model model;
+  model.InitSymmetry(1, Pm3mOperations());
+  const std::vector<Atom> source = GeneralPositions(sources);
+
+  std::vector<Atom> atoms;
+  atoms.reserve(sources * 48);
+  atoms = source;
+  model.CreateAtomsFromSymmetry(atoms, false);  // touches the whole capacity once
+
+  std::size_t produced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    atoms.assign(source.begin(), source.end());
+    state.ResumeTiming();
+    model.CreateAtomsFromSymmetry(atoms, false);
+    produced = atoms.size();
+    benchmark::DoNotOptimize(atoms.data());
+  }
+  if (produced != sources * 48) state.SkipWithError("unexpected atom count");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(produced));
+  state.counters["atoms_out"] = static_cast<double>(produced);
+}
+
+BENCHMARK(BM_SymmetryExpansionPm3m)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SymmetryExpansionPm3mWarm)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+#pragma once
+// Hints to the operating system about large memory blocks.
+#include <cstddef>
+
+namespace platform {
+
+// Asks the system to back a large block that has been allocated but not yet
+// written with large pages, so that filling it takes far fewer page faults.
+// Only whole 2 MB stretches inside the block are affected.  A hint only: it
+// does nothing where the system offers no such thing, and never fails.
+void AdviseLargeBlock(void* begin, std::size_t bytes);
+
+} // namespace platform

@@ -1,0 +1,23 @@
+// The large-block hint never fails and leaves the block usable.
+#include "platform/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(AdviseLargeBlock, IsOnlyAHint) {
+  platform::AdviseLargeBlock(nullptr, 0);
+  platform::AdviseLargeBlock(nullptr, std::size_t{64} << 20);
+
+  std::vector<char> small(100, 'a');
+  platform::AdviseLargeBlock(small.data(), small.size());
+  EXPECT_EQ(small[99], 'a');
+
+  std::vector<double> block;
+  block.reserve(std::size_t{3} << 20);  // 24 MB, not yet written
+  platform::AdviseLargeBlock(block.data(), block.capacity() * sizeof(double));
+  block.assign(block.capacity(), 1.5);
+  double sum = 0;
+  for (double v : block) sum += v;
+  EXPECT_EQ(sum, 1.5 * static_cast<double>(block.size()));
+}
