@@ -206,14 +206,16 @@ SymData SymElement(std::string_view component) {
       double denominator = 1.0;
       std::size_t q = SkipBlanks(component, p);
       if (q < n && component[q] == '/') {
+        // The denominator, with a sign of its own if it has one.
         ++q;
-        double d = 0.0;
-        if (ReadNumber(component, q, d)) {
-          denominator = d;
-          p = q;
-        } else {
-          p = q;  // a "/" without a number: the numerator stands alone
+        int denominatorSign = 1;
+        while (q < n && (component[q] == '+' || component[q] == '-' || IsBlank(component[q]))) {
+          if (component[q] == '-') denominatorSign = -denominatorSign;
+          ++q;
         }
+        double d = 0.0;
+        if (ReadNumber(component, q, d)) denominator = denominatorSign * d;
+        p = q;  // a "/" without a number leaves the numerator alone
       }
       if (denominator != 0.0)  // a zero denominator is passed over
         r.D = static_cast<float>(static_cast<double>(r.D) + sign * numerator / denominator);

@@ -44,6 +44,9 @@ TEST(SymElement, ReadsSignedTerms) {
       {"- x", -1, 0, 0, 0},
       {"x-y+2/3", 1, -1, 0, 0.6666667f},
       {"1/2+1/4+x", 1, 0, 0, 0.75f},
+      {"x+1/-4", 1, 0, 0, -0.25f},
+      {"y+1/", 0, 1, 0, 1},
+      {"(x)*2", 1, 0, 0, 2},  // bytes that are neither are skipped
   };
   for (const auto& c : cases) {
     const SymData r = mAtom::SymElement(c.text);
