@@ -235,7 +235,7 @@ void CIFImporter::pCIFLoad() {
         if (LoopCountAtom(line, count)) SaveAtomNum(blocks - 1, count);
       }
     }
-    if (IsCanceled()) {
+    if (stopped_ || IsCanceled()) {
       stopped_ = true;
       return;
     }
@@ -276,7 +276,7 @@ void CIFImporter::pCIFLoadNth(int n) {
         DataName(pWorkSheet1->Title);
       }
     }
-    if (IsCanceled()) {
+    if (stopped_ || IsCanceled()) {
       stopped_ = true;
       return;
     }
@@ -314,7 +314,10 @@ void CIFImporter::pLoop(std::string_view& line) {
     FitField(columns_[column], token);
     have = pGetToken(line, token);
     if (++column == ncol) column = 0;
-    if (IsCanceled()) return;
+    if (IsCanceled()) {
+      stopped_ = true;
+      return;
+    }
   }
   if (Mode != 0 && atomLoop && column != 0)
     throw CIFImporterException("The atom-site loop that begins in line " + std::to_string(startLine) +

@@ -1,0 +1,82 @@
+// CIF import end to end: a generated P1 file with 200,000 atom sites (about
+// 11 MB, values with standard uncertainties) read from disk into a filled
+// atom list and worksheet.
+#include "crystal/mAtom.h"
+#include "import/CIFImporter.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAtoms = 200000;
+
+// Collects the atoms into one contiguous list, as the model does.
+class Collector : public CIFImporter {
+public:
+  std::vector<Atom> Atoms;
+  std::shared_ptr<WorkSheet1> WS;
+
+protected:
+  void NewAtom(Atom&& a, double) override { Atoms.push_back(std::move(a)); }
+  void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) override { WS = std::move(ws); }
+};
+
+std::filesystem::path MakeFile() {
+  const auto dir = std::filesystem::temp_directory_path() / ("lumivane-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "p1_200k.cif";
+  std::string text;
+  text.reserve(12u << 20);
+  text += "data_generated_P1\n"
+          "_cell_length_a 54.3096(6)\n_cell_length_b 61.2345(7)\n_cell_length_c 70.1234(8)\n"
+          "_cell_angle_alpha 90\n_cell_angle_beta 101.25(3)\n_cell_angle_gamma 90\n"
+          "_symmetry_space_group_name_H-M 'P 1'\n_symmetry_Int_Tables_number 1\n"
+          "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"
+          "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+          "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+  static const char* const kElements[] = {"O", "Si", "Fe", "Al", "Ca", "Na"};
+  std::mt19937 rng(7);
+  char row[160];
+  for (int i = 0; i < kAtoms; ++i) {
+    const char* el = kElements[i % 6];
+    const double x = (rng() % 100000) / 100000.0, y = (rng() % 100000) / 100000.0, z = (rng() % 100000) / 100000.0;
+    const int n = std::snprintf(row, sizeof row, "%s%d %s %.5f(%u) %.5f(%u) %.5f(%u) %.4f(%u) 1\n", el, i + 1, el, x,
+                                static_cast<unsigned>(rng() % 9 + 1), y, static_cast<unsigned>(rng() % 9 + 1), z,
+                                static_cast<unsigned>(rng() % 9 + 1), 0.005 + (rng() % 100) / 10000.0,
+                                static_cast<unsigned>(rng() % 9 + 1));
+    text.append(row, static_cast<std::size_t>(n));
+  }
+  std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  return file;
+}
+
+void BM_CIFImport(benchmark::State& state) {
+  mAtom::InitAtom();
+  const auto file = MakeFile();
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+  for (auto _ : state) {
+    Collector c;
+    c.Mode = 2;
+    c.Atoms.reserve(kAtoms);
+    c.Import(file);
+    if (c.Atoms.size() != static_cast<std::size_t>(kAtoms)) state.SkipWithError("wrong atom count");
+    benchmark::DoNotOptimize(c.Atoms.data());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+  std::error_code ec;
+  std::filesystem::remove_all(file.parent_path(), ec);
+}
+BENCHMARK(BM_CIFImport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,217 @@
+#include "import/WSImporter.h"
+
+#include "crystal/mAtom.h"
+#include "platform/MsgBox.h"
+#include "platform/RuntimeException.h"
+#include "util/FileHelpers.h"
+#include "util/NumberText.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoDatabase = "The database file could not be opened.";
+constexpr const char* kNoAccess = "Error when accesing the DataBase";
+constexpr const char* kNoAtoms = "There are no atoms to display";
+
+constexpr const char* kCountQuery = "SELECT COUNT(*) FROM DA";
+constexpr const char* kRowQuery = "SELECT * FROM DA ORDER BY exindex";
+
+// Tables of fewer rows are read in one block, without progress or cancel.
+constexpr std::int64_t kBlockedRows = 100;
+constexpr int kBlocks = 10;
+
+// An atomic number from a stored integer; values beyond the range of int
+// saturate instead of wrapping into a valid-looking number.
+int ToType(std::int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+WSImporter::WSImporter(bool isStandAlone) : m_isStandAlone(isStandAlone) {}
+
+WSImporter::~WSImporter() = default;
+
+bool WSImporter::IsCanceled() { return m_bIsCanceled; }
+
+fs::path WSImporter::DatabaseFileOf(const fs::path& worksheet) {
+  const std::string name = worksheet.filename().string();
+  return worksheet.parent_path() / (mFiles::GetWithoutExtension(name) + ".RDB");
+}
+
+std::string WSImporter::InvalidCellMessage(const std::array<double, 6>& c) {
+  const std::string head = "The unit cell of the WorkSheet file is not valid: ";
+  for (int i = 0; i < 3; ++i) {
+    const double v = c[static_cast<std::size_t>(i)];
+    if (!(v > 0.0) || !std::isfinite(v))
+      return head + "every cell length must be greater than 0 (a = " + Str(c[0]) +
+             ", b = " + Str(c[1]) + ", c = " + Str(c[2]) + ").";
+  }
+  const std::string angles =
+      "alpha = " + Str(c[3]) + ", beta = " + Str(c[4]) + ", gamma = " + Str(c[5]);
+  for (int i = 3; i < 6; ++i) {
+    const double v = c[static_cast<std::size_t>(i)];
+    if (!(v > 0.0 && v < 180.0))
+      return head + "every cell angle must lie between 0 and 180 degrees (" + angles + ").";
+  }
+  // The squared volume of a cell with unit edges; it vanishes when the three
+  // angles describe a flat cell (for instance 90, 90 and 0 + 90 + 90 = 180).
+  constexpr double kDeg = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(c[3] * kDeg), cb = std::cos(c[4] * kDeg), cg = std::cos(c[5] * kDeg);
+  const double g = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+  if (!(g > 1e-10)) return head + "its three angles do not form a cell (" + angles + ").";
+  return {};
+}
+
+void WSImporter::pSetScales() {
+  m_dScaleX = m_dScaleY = m_dScaleZ = 1.0;
+  const WorkSheet1& ws = *m_clWS;
+  using Unit = WorkSheet1::eImportConvToFracUnit;
+  const Unit unit = ws.GetImportConvToFracUnit();
+  if (ws.m_isCrystal) {
+    if (!ws.IsPhysicalScale) return;  // fractions, taken as they are
+    m_dScaleX = 1.0 / ws.Cell[0];
+    m_dScaleY = 1.0 / ws.Cell[1];
+    m_dScaleZ = 1.0 / ws.Cell[2];
+    double f = 1.0;
+    if (unit == Unit::Nanometer && ws.Opt1 == 0)
+      f = 10.0;  // nm coordinates in an Angstrom cell
+    else if (unit == Unit::Angstrom && ws.Opt1 == 1)
+      f = 0.1;  // Angstrom coordinates in a nm cell
+    m_dScaleX *= f;
+    m_dScaleY *= f;
+    m_dScaleZ *= f;
+  } else if (unit == Unit::Nanometer && !m_isStandAlone) {
+    // Lengths are shown in Angstrom; the write-back scales the box back.
+    m_dScaleX = m_dScaleY = m_dScaleZ = 10.0;
+  }
+}
+
+void WSImporter::pFail(const std::string& message) {
+  m_bIsFailed = true;
+  MsgBox(message);
+}
+
+void WSImporter::Import(const fs::path& worksheet) {
+  m_bIsFailed = false;
+  bool finished = false;
+  auto finish = [this, &finished] {
+    finished = true;
+    Finish();
+  };
+
+  try {
+    // The worksheet; a reader failure has shown its own message and leaves
+    // the worksheet as far as it was read.
+    m_clWS = std::make_shared<WorkSheet1>();
+    m_clWS->LoadFromFile(worksheet);
+    NewWorkSheet(m_clWS);
+
+    // A crystal's cell divides its coordinates and shapes the view.
+    if (m_clWS->m_isCrystal) {
+      const std::string bad = InvalidCellMessage(m_clWS->Cell);
+      if (!bad.empty()) {
+        pFail(bad);
+        finish();
+        return;
+      }
+    }
+    pSetScales();
+
+    if (!mDB::OpenDatabaseFile(DatabaseFileOf(worksheet), m_pDB)) {
+      pFail(kNoDatabase);
+      finish();
+      return;
+    }
+
+    m_clActiveAtom = Atom();
+    mAtom::InitAtom();
+
+    pReadAtoms(finish);
+  } catch (...) {
+    // Whatever ends the import closes the progress sheet first.
+    if (!finished) finish();
+    throw;
+  }
+}
+
+void WSImporter::pReadAtoms(const std::function<void()>& finish) {
+  std::int64_t n = 0;
+  try {
+    SQLiteStatement count = m_pDB->Prepare(kCountQuery);
+    if (!count.Step()) throw DatabaseException("The atom count gave no row.");
+    n = count.ColumnInt64(0);
+  } catch (const DatabaseException&) {
+    // No table DA, or a table that cannot be read.
+    pFail(kNoAccess);
+    finish();
+    return;
+  }
+  if (n < 1) {
+    pFail(kNoAtoms);
+    finish();
+    return;
+  }
+
+  Start(n);
+  {
+    // Any exception from here on leaves this scope, which closes the rows,
+    // before Import raises Finish and passes it on.
+    SQLiteStatement rs = m_pDB->Prepare(kRowQuery);
+    if (n < kBlockedRows) {
+      ProcessBlock(rs, n, 1);
+    } else {
+      const std::int64_t b = n / kBlocks;
+      std::int64_t next = 1;
+      std::int64_t read = 0;
+      for (int i = 0; i < kBlocks; ++i) {
+        if (ProcessBlock(rs, b, next)) {
+          next += b;
+          read += b;
+          UpdateProgress(read);
+        }
+        if (IsCanceled()) {
+          finish();
+          return;
+        }
+      }
+      if (read < n) ProcessBlock(rs, n - read, next);
+    }
+  }
+  finish();
+}
+
+bool WSImporter::ProcessBlock(SQLiteStatement& rs, std::int64_t rowCount, std::int64_t firstRow) {
+  // Columns are found by name; any others are ignored.
+  const int cName = rs.RequireColumn("Name");
+  const int cX = rs.RequireColumn("X");
+  const int cY = rs.RequireColumn("Y");
+  const int cZ = rs.RequireColumn("Z");
+  const int cOcc = rs.RequireColumn("Occupancy");
+  const int cTh = rs.RequireColumn("Thermal");
+  const int cType = rs.RequireColumn("AtmType");
+
+  const double sx = m_dScaleX, sy = m_dScaleY, sz = m_dScaleZ;
+  for (std::int64_t i = 0; i < rowCount; ++i) {
+    if (!rs.Step())
+      throw DatabaseException("The table DA ended at row " + Str(firstRow + i - 1) +
+                              ", before the rows it counted.");
+    Atom& a = m_clActiveAtom;
+    a.Name.assign(rs.ColumnTextView(cName));  // keeps the name's buffer
+    a.X = rs.ColumnDouble(cX) * sx;
+    a.Y = rs.ColumnDouble(cY) * sy;
+    a.Z = rs.ColumnDouble(cZ) * sz;
+    a.Occupancy = rs.ColumnDouble(cOcc);
+    a.Thermal = rs.ColumnDouble(cTh);
+    a.Type = ToType(rs.ColumnInt64(cType));
+    NewAtom(m_clActiveAtom, 0.0);
+  }
+  return true;
+}
