@@ -268,6 +268,20 @@ TEST(CIFImporter, CancelStopsTheReadingButDeliversTheWorksheet) {
   for (const auto& e : t.r.Events) EXPECT_EQ(e.rfind("SaveAtomNum", 0), std::string::npos);
 }
 
+TEST(CIFImporter, CancelAfterABlockLevelTokenStopsAtOnce) {
+  Read t("data_x\n_cell_length_a 4\n_atom_site_label A1\n", 0);
+  EXPECT_EQ(t.r.Events, (V{"Start", "DataName x", "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(t.r.WS->Title, "x");
+  EXPECT_EQ(t.r.WS->Cell[0], 1.0);
+}
+
+TEST(CIFImporter, BlockWithoutAtomsIsNoError) {
+  Read t("data_cellonly\n_cell_length_a 4\n");
+  EXPECT_EQ(t.r.Events, (V{"Start", "DataName cellonly", "SaveAtomNum 0 0", "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(t.r.WS->Cell[0], 4.0);
+  EXPECT_TRUE(t.r.Atoms.empty());
+}
+
 TEST(CIFImporter, ModeZeroReadsNothing) {
   TempFolder folder;
   Recorder r;

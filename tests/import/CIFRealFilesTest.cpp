@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,6 +204,33 @@ TEST(CIFRealFiles, LabelsAndTypeSymbolsWithCharges) {
   EXPECT_EQ(inc.Atoms[1].Z, 0.320);
   EXPECT_EQ(inc.Atoms[5].Name, "O(3)");
   EXPECT_EQ(inc.Atoms[5].Y, 0.221);
+}
+
+TEST(CIFRealFiles, LineEndsDoNotMatter) {
+  std::ifstream in(Data("AMCSD_meteorite.cif"), std::ios::binary);
+  const std::string lf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(lf.find('\r'), std::string::npos);
+  auto replaced = [&](const std::string& end) {
+    std::string out;
+    for (char c : lf) c == '\n' ? out += end : out += c;
+    return out;
+  };
+  TempFolder folder;
+  Recorder ref;
+  ref.Import(Data("AMCSD_meteorite.cif"));
+  for (const std::string end : {"\r\n", "\r"}) {
+    Recorder r;
+    r.Import(folder.Write("ends.cif", replaced(end)));
+    EXPECT_EQ(r.Events, ref.Events);
+    EXPECT_EQ(r.WS->Cell, ref.WS->Cell);
+    EXPECT_EQ(r.WS->Symmetry, ref.WS->Symmetry);
+    ASSERT_EQ(r.Atoms.size(), ref.Atoms.size());
+    for (std::size_t i = 0; i < r.Atoms.size(); ++i) {
+      EXPECT_EQ(r.Atoms[i].Name, ref.Atoms[i].Name);
+      EXPECT_EQ(r.Atoms[i].X, ref.Atoms[i].X);
+      EXPECT_EQ(r.Atoms[i].Thermal, ref.Atoms[i].Thermal);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
