@@ -139,6 +139,9 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
   pAtomSetd.fill(true);
 
   const std::string openError = "Coludn't open \"" + f.filename().string() + "\".";
+  // Only a regular file is read: a pipe or a device would block the reading
+  // or never end.
+  if (!std::filesystem::is_regular_file(f)) throw CIFImporterException(openError);
   std::error_code ec;
   const auto size = std::filesystem::file_size(f, ec);
   pnFromSize = ec ? 0.0f : static_cast<float>(size);

@@ -3,6 +3,7 @@
 #include "util/NumberText.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -316,6 +317,21 @@ TEST(CIFImporter, MissingFileIsReportedBeforeAnyEvent) {
   TempFolder folder;
   EXPECT_THROW(r.Import(folder.Path()), CIFImporterException); // a folder
   EXPECT_THROW(r.Import(""), CIFImporterException);
+  EXPECT_TRUE(r.Events.empty());
+}
+
+TEST(CIFImporter, PipesAndDevicesCannotBeOpened) {
+  TempFolder folder;
+  const auto fifo = folder.Path() / "pipe.cif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Recorder r;
+  try {
+    r.Import(fifo);
+    FAIL();
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message, "Coludn't open \"pipe.cif\".");
+  }
+  EXPECT_THROW(r.Import("/dev/zero"), CIFImporterException);
   EXPECT_TRUE(r.Events.empty());
 }
 
