@@ -14,6 +14,7 @@
 // A file item is a std::filesystem::path; the empty path means "no file".
 #include "geometry/MatrixBlock.h"
 #include "geometry/Vector.h"
+#include "worksheet/BoxBlock.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace worksheet {
 class LineReader;
@@ -45,7 +47,7 @@ public:
 
   // The bounding box of the rotated model: six floats XMin, XMax, YMin,
   // YMax, ZMin, ZMax (24 bytes, the layout of a BoxBlock).
-  using RotatedUnitBlock = std::array<float, 6>;
+  using RotatedUnitBlock = BoxBlock;
 
   // The block kinds of the file, in the order the writer puts them out
   // ("CBED" and "STEM" also stand for the blocks that follow them).
@@ -88,6 +90,17 @@ public:
   bool SaveToFile(const std::filesystem::path& f);
   // Sets Opt8 alone from the worksheet f.
   void LoadCrystalSettings(const std::filesystem::path& f);
+  // Reads only the first "ModelView" block of the worksheet f into this
+  // object, filling the blocks in place; later blocks are not read.  The
+  // empty path shows a message; a file that cannot be opened changes nothing.
+  void LoadModelView(const std::filesystem::path& f);
+  // The write-back state recorded in the worksheet f: the last
+  // "ModelViewState" value of 1 or 2; NOT_CHANGED when there is none or the
+  // file cannot be opened.  The worksheet is not changed.
+  eMODELVIEW_STATE CheckModelViewState(const std::filesystem::path& f) const;
+  // Reads the "Non-Crystal" blocks of the worksheet f into m_dAtomParamBox
+  // and m_dAtomParamLen (the last block wins); m_isCrystal is not changed.
+  void LoadNonCrystal(const std::filesystem::path& f);
   // The complete file text SaveToFile writes (LF line ends).  Throws as
   // SaveToFile does for a value that does not fit or a missing Symmetry file.
   std::string ComposeFileText() const;
@@ -169,6 +182,20 @@ public:
   eMODELVIEW_STATE GetModelViewState() const { return m_eModelViewState; }
   void SetModelViewState(eMODELVIEW_STATE s) { m_eModelViewState = s; }
   void SetModelViewUpdate(bool b) { m_bIsModelViewInfoUpdate = b; }
+  // A starting orientation: the rotated unit from the six values (the first
+  // pair gives the y extent, the second the x extent, the third z), the
+  // identity rotation, no translation and projection, the last view turned
+  // by 90 degrees about z and looking along `axis`; hasMW and useRotation
+  // become True and Opt8 becomes `axis`.
+  void InitModelViewSection(double first, double second, double third, double fourth, double fifth,
+                            double sixth, std::int32_t axis);
+
+  // ---- Checks of the STEM scan settings -----------------------------------
+  // ValidateSTEMParameters when hasSTEM; nothing otherwise.
+  void Validate() const;
+  // Throws RuntimeException when the scan ranges or point counts do not suit
+  // the scan mode StemMScan.
+  void ValidateSTEMParameters() const;
 
   // ---- Units and conversions ---------------------------------------------
   // Opt1 selects the length unit (0 Angstrom, 1 nm), Opt2 the Fourier-space
@@ -348,8 +375,14 @@ private:
 
   // What the block readers share during one LoadFromFile.
   struct ReadState {
-    std::string gatheredSymmetry;  // the Symmetry text gathered so far
+    std::string gatheredSymmetry;        // the Symmetry text gathered so far
+    std::vector<std::string> problems;   // what was incomplete or not well formed
+    bool trimModelViewMatrix = false;    // LoadModelView: trim the Matrix lines first
+    bool touchNonZeroFlag = true;        // set IsNonZeroMatrix3x3 from the Matrix
+    bool setCrystalFlag = true;          // a Non-Crystal block clears m_isCrystal
   };
+  // Shows one message that lists what was incomplete or not well formed.
+  static void pReportReadProblems(const std::filesystem::path& f, const ReadState& state);
 
   // The 16 header lines.
   void pReadHeader(worksheet::LineReader& in);
@@ -361,18 +394,22 @@ private:
   void pReadBlock(Block block, worksheet::LineReader& in, ReadState& state);
   void pComposeBlocks(std::string& out) const;
 
-  void pReadSymmetryBlock(worksheet::LineReader& in, ReadState& state);
-  void pReadPhaseGratingSequenceBlock(worksheet::LineReader& in);
-  void pReadExWorksheetBlock(worksheet::LineReader& in);
-  void pReadATOMBlock(worksheet::LineReader& in);
-  void pReadCBEDBlock(worksheet::LineReader& in);
-  void pReadExCBEDBlock(worksheet::LineReader& in);
-  void pReadSTEMBlock(worksheet::LineReader& in);
-  void pReadExSTEMBlock(worksheet::LineReader& in);
-  void pReadADT2Block(worksheet::LineReader& in);
-  void pReadDIFBlock(worksheet::LineReader& in);
-  void pReadNonCrystalBlock(worksheet::LineReader& in);
-  void pReadModelViewBlock(worksheet::LineReader& in);
+  // A block reader returns the block whose keyword line it met where its own
+  // lines should have gone on; that block is read next, so a block cut short
+  // does not swallow the one after it.
+  using NextBlock = std::optional<Block>;
+  NextBlock pReadSymmetryBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadPhaseGratingSequenceBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadExWorksheetBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadATOMBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadCBEDBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadExCBEDBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadSTEMBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadExSTEMBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadADT2Block(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadDIFBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadNonCrystalBlock(worksheet::LineReader& in, ReadState& state);
+  NextBlock pReadModelViewBlock(worksheet::LineReader& in, ReadState& state);
 
   void pWriteSymmetryBlock(std::string& out) const;
   void pWritePhaseGratingSequenceBlock(std::string& out) const;

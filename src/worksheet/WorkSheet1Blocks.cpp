@@ -1,22 +1,184 @@
 // The keyword blocks that follow the 16 header lines: which line opens which
-// block, the order and conditions in which the writer puts them out, and one
-// reader and one writer per block.
+// block, the order and conditions in which the writer puts them out, and the
+// readers and writers of the Symmetry, PhaseGratingSequence, ExWorksheet,
+// ATOM and Non-Crystal blocks.  The ModelView block is in
+// WorkSheet1ModelView.cpp, the CBED, STEM and DIF blocks in
+// WorkSheet1CbedStemDif.cpp.
 //
 // A reader is entered after its keyword line and reads its further lines
 // from the same LineReader; the reading loop goes on after them.  A line that
 // no reader takes is skipped by the loop.  A writer appends whole lines, each
-// ended by LF.
-//
-// The block bodies below are still empty: until they are filled in, the
-// loop skips the lines of every block and the writer puts out no block.
+// ended by LF.  Text blocks keep their lines joined by LF.
 #include "worksheet/WorkSheet1.h"
 
+#include "platform/MsgBox.h"
+#include "platform/RuntimeException.h"
+#include "util/Formatting.h"
+#include "util/NumberText.h"
+#include "worksheet/WorkSheetBlockLines.h"
+#include "worksheet/WorkSheetBlockText.h"
 #include "worksheet/WorkSheetLines.h"
 
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
+using worksheet::BlockLines;
 using worksheet::LineReader;
+using worksheet::Trim;
+
+namespace {
+
+constexpr const char* kNotAccepted = "Selected file can't be accepted.";
+// The line end that joins the lines of a text block.
+constexpr const char* kLineEnd = "\n";
+
+bool IsEndLine(std::string_view line) { return worksheet::EqualsIgnoreCase(line, "END"); }
+
+}  // namespace
+
+// ---- Block lines ----------------------------------------------------------------------
+
+namespace worksheet {
+
+std::string_view KeywordOf(WorkSheet1::Block block) {
+  using B = WorkSheet1::Block;
+  switch (block) {
+    case B::Symmetry: return "Symmetry";
+    case B::PhaseGratingSequence: return "PhaseGratingSequence";
+    case B::ExWorksheet: return "ExWorksheet";
+    case B::ATOM: return "ATOM";
+    case B::CBED: return "CBED";
+    case B::ExCBED: return "ExCBED";
+    case B::STEM: return "STEM";
+    case B::ExSTEM: return "ExSTEM";
+    case B::ADT2: return "ADT2";
+    case B::DIF: return "DIF";
+    case B::NonCrystal: return "Non-Crystal";
+    case B::ModelView: return "ModelView";
+  }
+  return {};
+}
+
+std::string Quote(std::string_view text) {
+  std::string t(text);
+  if (CharCount(t) > 40) t = Mid(t, 1, 40) + "...";
+  return "\"" + t + "\"";
+}
+
+void BlockLines::Problem(const std::string& text) {
+  if (noted_) return;
+  noted_ = true;
+  problems_.push_back(text);
+}
+
+std::string BlockLines::Next() {
+  if (ended_) return {};
+  if (in_.AtEnd()) {
+    ended_ = true;
+    Problem("the file ends inside the \"" + name_ + "\" block");
+    return {};
+  }
+  std::string line = in_.ReadLine();
+  if (const auto block = WorkSheet1::BlockOfKeywordLine(line)) {
+    ended_ = true;
+    next_ = block;
+    Problem("the \"" + name_ + "\" block is cut short by the line " + Quote(line));
+    return {};
+  }
+  if (EqualsIgnoreCase(line, "END")) {
+    ended_ = true;
+    Problem("the \"" + name_ + "\" block ends before all its lines");
+    return {};
+  }
+  return line;
+}
+
+void BlockLines::Expect(std::string_view keyword) {
+  const std::string line = Next();
+  if (!ended_ && !EqualsIgnoreCase(line, keyword))
+    Problem("the \"" + name_ + "\" block holds " + Quote(line) + " where \"" + std::string(keyword) +
+            "\" should be");
+}
+
+void BlockLines::End() {
+  if (ended_) return;
+  ended_ = true;
+  if (in_.AtEnd()) {
+    Problem("the \"" + name_ + "\" block has no \"END\" line");
+    return;
+  }
+  const std::string line = in_.ReadLine();
+  if (EqualsIgnoreCase(line, "END")) return;
+  if (const auto block = WorkSheet1::BlockOfKeywordLine(line)) {
+    next_ = block;
+    Problem("the \"" + name_ + "\" block has no \"END\" line before the line " + Quote(line));
+    return;
+  }
+  Problem("the \"" + name_ + "\" block holds " + Quote(line) + " where its \"END\" line should be");
+}
+
+std::vector<double> BlockLines::Values(std::string_view line, std::size_t count) {
+  const std::vector<std::string> fields = BlankFields(line);
+  std::vector<double> values(count, 0.0);
+  std::size_t present = 0;
+  for (const auto& f : fields)
+    if (!Trim(f).empty()) ++present;
+  auto valueAfter = [&](std::size_t k) {
+    for (std::size_t j = k + 1; j <= fields.size(); ++j)
+      if (!Field(fields, j).empty()) return true;
+    return false;
+  };
+  for (std::size_t k = 1; k <= count; ++k) {
+    const std::string f = Field(fields, k);
+    values[k - 1] = Val(f);
+    if (ended_) continue;
+    if (f.empty()) {
+      if (valueAfter(k))
+        Problem("a values line of the \"" + name_ + "\" block has two blanks in a row: " + Quote(line));
+      else
+        Problem("a values line of the \"" + name_ + "\" block holds " + Str(static_cast<std::int64_t>(present)) +
+                (present == 1 ? " value" : " values") + " where " + Str(static_cast<std::int64_t>(count)) +
+                " are expected: " + Quote(line));
+    } else if (!IsNumberText(f)) {
+      Problem("the \"" + name_ + "\" block holds " + Quote(f) + " where a number should be");
+    }
+  }
+  return values;
+}
+
+double BlockLines::Number(std::string_view field) {
+  const std::string f = Trim(field);
+  if (!f.empty() && !IsNumberText(f))
+    Problem("the \"" + name_ + "\" block holds " + Quote(f) + " where a number should be");
+  return Val(f);
+}
+
+float BlockLines::Single(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) {
+    Problem("the \"" + name_ + "\" block holds a value too large to be kept: " + Str(value));
+    return 0.0f;
+  }
+  return static_cast<float>(value);
+}
+
+std::optional<std::string> ReadWorksheetText(const std::filesystem::path& f) {
+  std::error_code ec;
+  if (f.empty() || std::filesystem::is_directory(f, ec)) return std::nullopt;
+  std::ifstream in(f, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
+  return std::move(buffer).str();
+}
+
+}  // namespace worksheet
+
+// ---- Dispatch ---------------------------------------------------------------------------
 
 std::optional<WorkSheet1::Block> WorkSheet1::BlockOfKeywordLine(std::string_view line) {
   // Compared in this order; the first match wins.
@@ -41,19 +203,23 @@ std::optional<WorkSheet1::Block> WorkSheet1::BlockOfKeywordLine(std::string_view
 }
 
 void WorkSheet1::pReadBlock(Block block, LineReader& in, ReadState& state) {
-  switch (block) {
-    case Block::Symmetry: pReadSymmetryBlock(in, state); break;
-    case Block::PhaseGratingSequence: pReadPhaseGratingSequenceBlock(in); break;
-    case Block::ExWorksheet: pReadExWorksheetBlock(in); break;
-    case Block::ATOM: pReadATOMBlock(in); break;
-    case Block::CBED: pReadCBEDBlock(in); break;
-    case Block::ExCBED: pReadExCBEDBlock(in); break;
-    case Block::STEM: pReadSTEMBlock(in); break;
-    case Block::ExSTEM: pReadExSTEMBlock(in); break;
-    case Block::ADT2: pReadADT2Block(in); break;
-    case Block::DIF: pReadDIFBlock(in); break;
-    case Block::NonCrystal: pReadNonCrystalBlock(in); break;
-    case Block::ModelView: pReadModelViewBlock(in); break;
+  // A block cut short by another block's keyword line hands that block on.
+  NextBlock next = block;
+  while (next) {
+    switch (*next) {
+      case Block::Symmetry: next = pReadSymmetryBlock(in, state); break;
+      case Block::PhaseGratingSequence: next = pReadPhaseGratingSequenceBlock(in, state); break;
+      case Block::ExWorksheet: next = pReadExWorksheetBlock(in, state); break;
+      case Block::ATOM: next = pReadATOMBlock(in, state); break;
+      case Block::CBED: next = pReadCBEDBlock(in, state); break;
+      case Block::ExCBED: next = pReadExCBEDBlock(in, state); break;
+      case Block::STEM: next = pReadSTEMBlock(in, state); break;
+      case Block::ExSTEM: next = pReadExSTEMBlock(in, state); break;
+      case Block::ADT2: next = pReadADT2Block(in, state); break;
+      case Block::DIF: next = pReadDIFBlock(in, state); break;
+      case Block::NonCrystal: next = pReadNonCrystalBlock(in, state); break;
+      case Block::ModelView: next = pReadModelViewBlock(in, state); break;
+    }
   }
 }
 
@@ -70,30 +236,217 @@ void WorkSheet1::pComposeBlocks(std::string& out) const {
   pWriteModelViewState(out);  // writes only for the states OPENED and CHANGED
 }
 
-// ---- Readers ------------------------------------------------------------------------
+void WorkSheet1::pReportReadProblems(const std::filesystem::path& f, const ReadState& state) {
+  if (state.problems.empty()) return;
+  constexpr std::size_t kListed = 10;
+  std::string text = "The WorkSheet file \"" + f.filename().string() +
+                     "\" is incomplete or not well formed; what could be read was taken, and values that "
+                     "are missing or unreadable were taken as 0:";
+  for (std::size_t i = 0; i < state.problems.size() && i < kListed; ++i) text += "\n- " + state.problems[i];
+  if (state.problems.size() > kListed)
+    text += "\n- and " + Str(static_cast<std::int64_t>(state.problems.size() - kListed)) + " more";
+  MsgBox(text);
+}
 
-void WorkSheet1::pReadSymmetryBlock(LineReader&, ReadState&) {}
-void WorkSheet1::pReadPhaseGratingSequenceBlock(LineReader&) {}
-void WorkSheet1::pReadExWorksheetBlock(LineReader&) {}
-void WorkSheet1::pReadATOMBlock(LineReader&) {}
-void WorkSheet1::pReadCBEDBlock(LineReader&) {}
-void WorkSheet1::pReadExCBEDBlock(LineReader&) {}
-void WorkSheet1::pReadSTEMBlock(LineReader&) {}
-void WorkSheet1::pReadExSTEMBlock(LineReader&) {}
-void WorkSheet1::pReadADT2Block(LineReader&) {}
-void WorkSheet1::pReadDIFBlock(LineReader&) {}
-void WorkSheet1::pReadNonCrystalBlock(LineReader&) {}
-void WorkSheet1::pReadModelViewBlock(LineReader&) {}
+// ---- Symmetry ---------------------------------------------------------------------------
 
-// ---- Writers ------------------------------------------------------------------------
+WorkSheet1::NextBlock WorkSheet1::pReadSymmetryBlock(LineReader& in, ReadState& state) {
+  BlockLines b(in, state.problems, "Symmetry");
 
-void WorkSheet1::pWriteSymmetryBlock(std::string&) const {}
-void WorkSheet1::pWritePhaseGratingSequenceBlock(std::string&) const {}
-void WorkSheet1::pWriteExWorksheetBlock(std::string&) const {}
-void WorkSheet1::pWriteATOMBlock(std::string&) const {}
-void WorkSheet1::pWriteCBEDBlocks(std::string&) const {}
-void WorkSheet1::pWriteSTEMBlocks(std::string&) const {}
-void WorkSheet1::pWriteDIFBlock(std::string&) const {}
-void WorkSheet1::pWriteNonCrystalBlock(std::string&) const {}
-void WorkSheet1::pWriteModelViewBlock(std::string&) const {}
-void WorkSheet1::pWriteModelViewState(std::string&) const {}
+  // Line 2: the space-group number, plain or as cif (n).
+  const std::string d = Trim(b.Next());
+  isSymNoCIFSpecial = d.rfind("cif ", 0) == 0;
+  if (d.empty()) {
+    m_sSymNo = "1";
+  } else if (isSymNoCIFSpecial) {
+    const std::size_t close = d.find(')');
+    if (close == std::string::npos) {
+      m_sSymNo = worksheet::Mid(d, 6, static_cast<int>(worksheet::CharCount(d)));
+    } else {
+      const auto p = static_cast<int>(worksheet::CharCount(std::string_view(d).substr(0, close))) + 1;
+      if (p >= 7) m_sSymNo = worksheet::Mid(d, 6, p - 6);
+    }
+  } else {
+    m_sSymNo = d;
+  }
+
+  // Line 3: the centre of symmetry, from its first character.
+  IsCenterOfSymmetry = int2bool(worksheet::IntegerOf(worksheet::Mid(b.Next(), 1, 1)));
+
+  // Lines 4 to "END": the operations, added to what earlier Symmetry blocks gave.
+  if (!b.Ended()) {
+    bool ended = false;
+    while (!in.AtEnd()) {
+      std::string line = in.ReadLine();
+      if (IsEndLine(line)) {
+        ended = true;
+        break;
+      }
+      if (state.gatheredSymmetry.empty())
+        state.gatheredSymmetry = std::move(line);
+      else
+        state.gatheredSymmetry += kLineEnd + line;
+    }
+    if (!ended) b.Problem("the \"Symmetry\" block has no \"END\" line; the rest of the file was taken as its text");
+  }
+  Symmetry = state.gatheredSymmetry;
+  return b.NextBlock();
+}
+
+void WorkSheet1::pWriteSymmetryBlock(std::string& out) const {
+  const std::string number = DisplaySymNo();
+  if (number.find_first_of("\r\n") != std::string::npos)
+    throw RuntimeException(
+        "The space-group number holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
+  worksheet::RefuseEndLines(Symmetry, "the symmetry operations");
+  out += "Symmetry\n";
+  out += number + "\n";
+  out += Str(utility::Bool2Int(IsCenterOfSymmetry)) + "\n";
+  out += Symmetry + "\n";
+  out += "END\n";
+}
+
+// ---- PhaseGratingSequence ----------------------------------------------------------------
+
+WorkSheet1::NextBlock WorkSheet1::pReadPhaseGratingSequenceBlock(LineReader& in, ReadState& state) {
+  // Every line up to "END" belongs to the text, also when the file ends first.
+  PhaseGratingSequence.clear();
+  bool first = true;
+  while (!in.AtEnd()) {
+    const std::string line = in.ReadLine();
+    if (IsEndLine(line)) return std::nullopt;
+    if (!first) PhaseGratingSequence += kLineEnd;
+    PhaseGratingSequence += line;
+    first = false;
+  }
+  state.problems.push_back("the \"PhaseGratingSequence\" block has no \"END\" line; the rest of the file was taken as its text");
+  return std::nullopt;
+}
+
+void WorkSheet1::pWritePhaseGratingSequenceBlock(std::string& out) const {
+  worksheet::RefuseEndLines(PhaseGratingSequence, "the phase-grating sequence");
+  out += "PhaseGratingSequence\n";
+  out += PhaseGratingSequence + "\n";
+  out += "END\n";
+}
+
+// ---- ExWorksheet --------------------------------------------------------------------------
+
+WorkSheet1::NextBlock WorkSheet1::pReadExWorksheetBlock(LineReader& in, ReadState& state) {
+  BlockLines b(in, state.problems, "ExWorksheet");
+  if (in.AtEnd()) {
+    b.Problem("the file ends inside the \"ExWorksheet\" block");
+    return std::nullopt;
+  }
+  std::string last = in.ReadLine();
+  if (const auto block = BlockOfKeywordLine(last)) {
+    b.Problem("the \"ExWorksheet\" block is cut short by the line " + worksheet::Quote(last));
+    return block;
+  }
+  if (IsEndLine(last)) {
+    b.Problem("the \"ExWorksheet\" block has no values line");
+    return std::nullopt;
+  }
+  // Five blank-separated fields; an older file may hold fewer.
+  const std::vector<std::string> fields = worksheet::BlankFields(last);
+  auto number = [&](std::size_t k) { return b.Number(worksheet::Field(fields, k)); };
+  IsOutputHalftone = int2bool(worksheet::ToInteger(number(1)));
+  ListMode = worksheet::ToInteger(number(2));
+  const std::int32_t unit = worksheet::ToInteger(number(3));
+  m_eImportConvToFracUnit = static_cast<eImportConvToFracUnit>(unit);
+  IsPhysicalScale = mSubRoutines::IntToBool(unit);
+  StemNumFocuses = worksheet::ToInteger(number(4));
+  StemDefocusStep = number(5);
+
+  // Lines of later versions before "END" are skipped.
+  while (!IsEndLine(last)) {
+    if (in.AtEnd()) {
+      b.Problem("the \"ExWorksheet\" block has no \"END\" line");
+      return std::nullopt;
+    }
+    last = in.ReadLine();
+    if (const auto block = BlockOfKeywordLine(last)) {
+      b.Problem("the \"ExWorksheet\" block has no \"END\" line before the line " + worksheet::Quote(last));
+      return block;
+    }
+  }
+  return std::nullopt;
+}
+
+void WorkSheet1::pWriteExWorksheetBlock(std::string& out) const {
+  out += "ExWorksheet\n";
+  out += Str(utility::Bool2Int(IsOutputHalftone)) + " " + Str(ListMode) + " " +
+         Str(static_cast<std::int32_t>(m_eImportConvToFracUnit)) + " " + Str(StemNumFocuses) + " " +
+         worksheet::PlainNumberText(StemDefocusStep, "StemDefocusStep") + "\n";
+  out += "END\n";
+}
+
+// ---- ATOM ------------------------------------------------------------------------------------
+
+WorkSheet1::NextBlock WorkSheet1::pReadATOMBlock(LineReader& in, ReadState& state) {
+  ModelView.clear();
+  while (!in.AtEnd()) {
+    std::string line = in.ReadLine();
+    if (IsEndLine(line)) return std::nullopt;
+    if (ModelView.empty())
+      ModelView = std::move(line);
+    else
+      ModelView += kLineEnd + line;
+  }
+  state.problems.push_back("the \"ATOM\" block has no \"END\" line; the rest of the file was taken as its text");
+  return std::nullopt;
+}
+
+void WorkSheet1::pWriteATOMBlock(std::string& out) const {
+  worksheet::RefuseEndLines(ModelView, "the ATOM block");
+  out += "ATOM\n";
+  out += ModelView + "\n";
+  out += "END\n";
+}
+
+// ---- Non-Crystal -------------------------------------------------------------------------------
+
+WorkSheet1::NextBlock WorkSheet1::pReadNonCrystalBlock(LineReader& in, ReadState& state) {
+  if (state.setCrystalFlag) m_isCrystal = false;
+  BlockLines b(in, state.problems, "Non-Crystal");
+  {
+    const std::vector<double> v = b.Values(b.Next(), 6);
+    for (std::size_t i = 0; i < 6; ++i) m_dAtomParamBox[i] = v[i];
+  }
+  {
+    const std::vector<double> v = b.Values(b.Next(), 3);
+    for (std::size_t i = 0; i < 3; ++i) m_dAtomParamLen[i] = v[i];
+  }
+  b.End();
+  return b.NextBlock();
+}
+
+void WorkSheet1::pWriteNonCrystalBlock(std::string& out) const {
+  out += "Non-Crystal\n";
+  for (std::size_t i = 0; i < 6; ++i)
+    out += Trim(worksheet::PlainNumberText(m_dAtomParamBox[i], "the non-crystal box")) + " ";
+  out += "\n";
+  for (std::size_t i = 0; i < 3; ++i)
+    out += Trim(worksheet::PlainNumberText(m_dAtomParamLen[i], "the non-crystal lengths")) + " ";
+  out += "\n";
+  out += "END\n";
+}
+
+void WorkSheet1::LoadNonCrystal(const std::filesystem::path& f) {
+  if (f.empty()) {
+    MsgBox(kNotAccepted);
+    return;
+  }
+  const auto text = worksheet::ReadWorksheetText(f);
+  if (!text) return;
+  LineReader in(*text);
+  ReadState state;
+  state.setCrystalFlag = false;
+  while (!in.AtEnd()) {
+    const std::string line = in.ReadLine();
+    if (!worksheet::EqualsIgnoreCase(line, "Non-Crystal")) continue;
+    NextBlock next = Block::NonCrystal;
+    while (next == Block::NonCrystal) next = pReadNonCrystalBlock(in, state);
+  }
+  pReportReadProblems(f, state);
+}

@@ -195,6 +195,7 @@ void WorkSheet1::LoadFromFile(const fs::path& f) {
     const std::string line = in.ReadLine();
     if (const auto block = BlockOfKeywordLine(line)) pReadBlock(*block, in, state);
   }
+  pReportReadProblems(f, state);
 }
 
 void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
