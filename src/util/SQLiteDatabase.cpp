@@ -135,6 +135,14 @@ std::string SQLiteStatement::ColumnText(int column) const {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
 }
 
+std::string_view SQLiteStatement::ColumnTextView(int column) const {
+  CheckColumn(stmt_, column);
+  const auto* text = sqlite3_column_text(stmt_, column);
+  const int bytes = sqlite3_column_bytes(stmt_, column);
+  if (!text) return {};
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+}
+
 bool SQLiteStatement::ColumnIsNull(int column) const {
   CheckColumn(stmt_, column);
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;

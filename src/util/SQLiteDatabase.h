@@ -50,6 +50,9 @@ public:
   double ColumnDouble(int column) const;
   std::int64_t ColumnInt64(int column) const;
   std::string ColumnText(int column) const;
+  // The text of a column without a copy; valid until the next Step, Reset
+  // or read of the same column in another type.
+  std::string_view ColumnTextView(int column) const;
   bool ColumnIsNull(int column) const;
 
 private:
