@@ -1,6 +1,7 @@
 #include "import/CIFImporter.h"
 
 #include "crystal/mAtom.h"
+#include "platform/Globals.h"
 #include "util/FileHelpers.h"
 #include "util/NumberText.h"
 
@@ -517,7 +518,7 @@ void CIFImporter::CheckCell() const {
 // The suite's symmetry file
 
 void CIFImporter::pLoadSymmetry(const std::string& no) {
-  std::filesystem::path folder = ResourcesFolder;
+  std::filesystem::path folder = mGlobals::gResourcesFolder;
   if (!folder.empty() && !folder.has_filename()) folder = folder.parent_path();
   std::filesystem::path file = folder / "Symmetry";
   if (!mFiles::FileExists(file)) file = folder.parent_path().parent_path() / "Symmetry";

@@ -64,10 +64,6 @@ public:
   // A cell length has been read by the current import.
   bool m_bIsCellLenExist = false;
 
-  // The suite's Resources folder, where pLoadSymmetry looks for the
-  // "Symmetry" file.
-  std::filesystem::path ResourcesFolder;
-
 protected:
   // Events.
   virtual void Start() {}
@@ -87,7 +83,8 @@ protected:
   // end of the file.
   bool pGetToken(std::string_view& line, std::string_view& token);
   // Reads the operations of space group `no` from the suite's symmetry file
-  // into the worksheet.
+  // (in mGlobals::gResourcesFolder, or two folders above it) into the
+  // worksheet.
   void pLoadSymmetry(const std::string& no);
   // One loop of the block being read; `line` is the current line.
   void pLoop(std::string_view& line);

@@ -1,5 +1,6 @@
 #include "CIFTestSupport.h"
 
+#include "platform/Globals.h"
 #include "util/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -354,8 +355,12 @@ TEST(CIFImporter, LoadSymmetryReadsTheSuitesTable) {
   std::filesystem::create_directories(folder.Path() / "Resources");
   folder.Write("Resources/Symmetry",
                "  1  0 P1\n*x,y,z.\n 14  1 P21/c\n*x,y,z;\n*-x,1/2+y,\n1/2-z.\n 15  0 C2/c\n*x,y,z.\n");
+  struct Restore {
+    std::filesystem::path saved = mGlobals::gResourcesFolder;
+    ~Restore() { mGlobals::gResourcesFolder = saved; }
+  } restore;
   Recorder r;
-  r.ResourcesFolder = folder.Path() / "Resources";
+  mGlobals::gResourcesFolder = folder.Path() / "Resources";
   auto ws = r.LoadSymmetry("14");
   EXPECT_EQ(ws->Symmetry, "x,y,z;\n-x,1/2+y,1/2-z.");
   EXPECT_FALSE(ws->IsCenterOfSymmetry);
@@ -368,10 +373,10 @@ TEST(CIFImporter, LoadSymmetryReadsTheSuitesTable) {
   EXPECT_TRUE(r.IsSymmetryNoWrong());
   // Falls back to the folder two levels above.
   Recorder deep;
-  deep.ResourcesFolder = folder.Path() / "Resources" / "a" / "b";
+  mGlobals::gResourcesFolder = folder.Path() / "Resources" / "a" / "b";
   EXPECT_EQ(deep.LoadSymmetry("15")->Symmetry, "x,y,z.");
   Recorder none;
-  none.ResourcesFolder = folder.Path() / "nothing";
+  mGlobals::gResourcesFolder = folder.Path() / "nothing";
   EXPECT_THROW(none.LoadSymmetry("1"), CIFImporterException);
 }
 
