@@ -48,7 +48,9 @@ TEST_P(CIFRealFiles, ReadWithCellOperationsAndAtoms) {
   EXPECT_EQ(r.WS->Cell, f.cell);
   EXPECT_EQ(r.WS->m_sSymNo, f.symNo);
   EXPECT_EQ(OperationCount(r.WS->Symmetry), f.operations);
-  if (!r.WS->Symmetry.empty()) EXPECT_EQ(r.WS->Symmetry.back(), '.');
+  if (!r.WS->Symmetry.empty()) {
+    EXPECT_EQ(r.WS->Symmetry.back(), '.');
+  }
   EXPECT_EQ(r.Atoms.size(), f.atoms);
   EXPECT_FALSE(r.WS->IsPhysicalScale);
   EXPECT_EQ(r.Events.front(), "Start");
@@ -253,7 +255,9 @@ TEST_P(CIFMalformed, FailsWithTheReadersException) {
     r.Import(file);
     FAIL() << c.name << ": no exception";
   } catch (const CIFImporterException& e) {
-    if (!c.message.empty()) EXPECT_EQ(e.Message, c.message) << c.name;
+    if (!c.message.empty()) {
+      EXPECT_EQ(e.Message, c.message) << c.name;
+    }
     EXPECT_FALSE(e.Message.empty());
   }
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "Finish"), 0) << c.name;
