@@ -1,35 +1,26 @@
 // Lumivane: a viewer of crystal-structure models.
-#include <QApplication>
-#include <QMainWindow>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include "app/App.h"
+
 #include <QSurfaceFormat>
 
-#include "platform/qt/QtMessagePresenter.h"
-
-namespace {
-class Surface : public QOpenGLWidget, protected QOpenGLFunctions {
-protected:
-  void initializeGL() override { initializeOpenGLFunctions(); }
-  void paintGL() override {
-    glClearColor(1.f, 1.f, 1.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-};
-} // namespace
+#include <exception>
 
 int main(int argc, char** argv) {
+  // Fixed-function OpenGL: a compatibility-profile context for every surface.
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
   format.setDepthBufferSize(24);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   QSurfaceFormat::setDefaultFormat(format);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Lumivane");
-  platform::InstallQtMessagePresenter();
-  QMainWindow window;
-  window.setCentralWidget(new Surface);
-  window.resize(800, 660);
-  window.show();
-  return app.exec();
+
+  // The last resort for an exception that nothing else catches.
+  std::set_terminate(&App::Terminate);
+
+  App::BeforeApplication();
+  App app(argc, argv);
+  return app.Run();
 }

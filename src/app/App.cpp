@@ -1,0 +1,318 @@
+#include "app/App.h"
+
+#include "crystal/mAtom.h"
+#include "platform/FileTypes.h"
+#include "platform/Globals.h"
+#include "platform/MsgBox.h"
+#include "platform/RuntimeException.h"
+#include "platform/qt/AppVersion.h"
+#include "platform/qt/BundlePictures.h"
+#include "platform/qt/ErrorLogWindow.h"
+#include "platform/qt/FileDialogFilter.h"
+#include "platform/qt/Menu.h"
+#include "platform/qt/QtMessagePresenter.h"
+#include "platform/qt/StandardFolders.h"
+#include "platform/qt/aboutBox.h"
+#include "ui/wModelViewOpenGL.h"
+#include "ui/wPreview.h"
+#include "util/FileHelpers.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+bool SameText(const QString& a, const char* b) {
+  return QString::compare(a, QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// --------------------------------------------------------------- AppleEvent
+
+std::filesystem::path AppleEvent::FolderItemParam(const QString& keyword) const {
+  const auto it = parameters.find(keyword);
+  if (it == parameters.end() || it->isEmpty()) return {};
+  return std::filesystem::path(it->toStdString());
+}
+
+// ---------------------------------------------------------------------- App
+
+void App::BeforeApplication() {
+  FileTypes1::Initialize();
+  typesFiles::Initialize();
+}
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Lumivane"));
+  setApplicationVersion(QString::fromLatin1(kVersion));
+  platform::SetLongVersion(QStringLiteral("Lumivane %1, Qt %2").arg(QString::fromLatin1(kVersion),
+                                                                     QString::fromLatin1(qVersion())));
+  platform::InstallQtMessagePresenter();
+  OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
+
+  // The shared menu bar, built on this first use, and the three handlers of
+  // the application, bound by item name.
+  Menu::Menu& bar = Menu::Instance();
+  bar.Bind(nullptr, QStringLiteral("AppleAbout"), [this] { return _AppleAbout_Action(); });
+  bar.Bind(nullptr, QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+  bar.Bind(nullptr, QStringLiteral("FileQuit"), [this] { return _FileQuit_Action(); });
+  bar.BindEnableMenuItems(nullptr, [this] { EnableMenuItems(); });
+
+  m_aLaunchEvents = ParseCommandLine(arguments().mid(1));
+}
+
+App::~App() {
+  // The windows go before the application they live in.
+  delete wModelViewOpenGL::Existing();
+  gCursMove = gCursRotate = gCursRotateZ = gCursScale = QCursor();
+  m_fiWSPath.clear();
+  Menu::Instance().Unbind(nullptr);
+}
+
+App* App::Instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
+int App::Run() {
+  QTimer::singleShot(0, this, [this] { Event_Open(); });
+  return exec();
+}
+
+std::vector<App::LaunchEvent> App::ParseCommandLine(const QStringList& arguments) {
+  std::vector<LaunchEvent> events;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == QLatin1String("--worksheet")) {
+      QString path;
+      if (i + 1 < arguments.size()) path = arguments[++i];
+      events.push_back({LaunchEvent::Kind::SuiteWorksheet, path.isEmpty() ? path : QFileInfo(path).absoluteFilePath()});
+    } else if (!arg.isEmpty()) {
+      events.push_back({LaunchEvent::Kind::OpenDocument, QFileInfo(arg).absoluteFilePath()});
+    }
+  }
+  return events;
+}
+
+void App::pDeliverLaunchEvents() {
+  std::vector<LaunchEvent> events;
+  events.swap(m_aLaunchEvents);
+  for (const LaunchEvent& e : events) {
+    if (e.kind == LaunchEvent::Kind::OpenDocument) {
+      OpenDocument(e.path.toStdString());
+    } else {
+      AppleEvent event;
+      event.eventClass = QStringLiteral("File");
+      event.eventID = QStringLiteral("WSPA");
+      if (!e.path.isEmpty()) event.parameters.insert(QStringLiteral("----"), e.path);
+      HandleAppleEvent(event, event.eventClass, event.eventID);
+    }
+  }
+}
+
+// ------------------------------------------------------------------- Open
+
+void App::Event_Open() {
+  // The Help menu stays visible: Linux has no application menu to hold About.
+  Init();
+  m_isStandAlone = true;
+  m_fiWSPath.clear();
+  wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
+  window->OpenGLInit();
+  window->show();
+  window->SetStandAlone(m_isStandAlone);
+  // Files and the suite's worksheet from the command line arrive once the
+  // window has been painted.
+  if (window->pOpened) {
+    QMetaObject::invokeMethod(this, [this] { pDeliverLaunchEvents(); }, Qt::QueuedConnection);
+  } else {
+    connect(window, &wModelViewOpenGL::wModelViewOpenGL::FirstPainted, this,
+            [this] { pDeliverLaunchEvents(); }, Qt::QueuedConnection);
+  }
+}
+
+void App::Init() {
+  InitMouseCursor();
+  platform::UseQtStandardFolders();
+  mGlobals::InitGlobals();
+  mAtom::InitAtom();
+}
+
+void App::InitMouseCursor() {
+  // The cached pictures themselves: the window's mode buttons show them as
+  // prepared here.
+  const std::shared_ptr<Picture> move = IconMove();
+  const std::shared_ptr<Picture> rotate = IconRotate();
+  const std::shared_ptr<Picture> scale = IconScale();
+  const std::shared_ptr<Picture> rotateZ = iconRotateZ();
+  for (const auto& picture : {move, rotate, scale, rotateZ}) {
+    if (!picture) throw NilObjectException("A cursor picture is missing from the program's resources.");
+    InitIconPicture(picture.get());
+  }
+  gCursMove = CursorFromPicture(move.get(), 7, 7);
+  gCursRotate = CursorFromPicture(rotate.get(), 7, 7);
+  gCursScale = CursorFromPicture(scale.get(), 7, 7);
+  gCursRotateZ = CursorFromPicture(rotateZ.get(), 7, 7);
+}
+
+// ---------------------------------------------------------- Opening files
+
+void App::OpenDocument(const std::filesystem::path& item) { InitModelViewWindow(item); }
+
+void App::InitModelViewWindow(const std::filesystem::path& item) {
+  try {
+    if (!mFiles::FileExists(item)) return;  // none, missing or a folder
+    const std::string path = item.string();
+    if (platform::IsModelFile(path)) {
+      wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
+      window->SetStandAlone(m_isStandAlone);
+      window->ModelInit = false;
+      if (m_isStandAlone) {
+        window->SetTitle(QString::fromStdString(item.filename().string()));
+        window->LoadModelWithCIF(item);
+      } else {
+        // Suite mode: the suite's worksheet is loaded again; the file
+        // itself is not read.
+        window->LoadModelWithWS(m_fiWSPath);
+      }
+    } else {
+      auto* preview = new wPreview::wPreview;
+      preview->setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
+      preview->Init(Picture::Open(QString::fromStdString(path)));
+    }
+  } catch (const RuntimeException& e) {
+    MsgBox(e.Message.empty() ? std::string("Unknown exception!") : e.Message);
+  } catch (const std::exception& e) {
+    const std::string message = e.what() ? e.what() : "";
+    MsgBox(message.empty() ? std::string("Unknown exception!") : message);
+  }
+}
+
+bool App::HandleAppleEvent(const AppleEvent& event, const QString& eventClass, const QString& eventID) {
+  if (!SameText(eventClass, "File") || !SameText(eventID, "WSPA")) return false;
+  const std::filesystem::path file = event.FolderItemParam(QStringLiteral("----"));
+  // Without a file there is nothing to hand over: the program stays as it is.
+  std::error_code ec;
+  if (file.empty() || std::filesystem::is_directory(file, ec)) return false;
+  m_fiWSPath = file;
+  m_isStandAlone = false;
+  wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
+  window->SetStandAlone(m_isStandAlone);
+  window->SetWSfile(m_fiWSPath);
+  window->SetTitle(QString::fromStdString(m_fiWSPath.filename().string()));
+  window->LoadModelWithWS(m_fiWSPath);
+  return false;
+}
+
+// ------------------------------------------------------------------ Menus
+
+void App::EnableMenuItems() {
+  if (AppleMenuItem* about = AppleAbout()) about->setEnabled(true);
+  if (MenuItem* open = FileOpen()) open->setEnabled(true);
+}
+
+bool App::_AppleAbout_Action() {
+  if (OptionKeyDown && OptionKeyDown()) {
+    auto* window = new ErrorLogWindow::ErrorLogWindow;
+    window->setWindowTitle(QStringLiteral("About Lumivane"));
+    window->show();
+  } else {
+    aboutBox::Instance()->Show();
+  }
+  return false;
+}
+
+bool App::_FileOpen_Action() {
+  QFileDialog dialog(wModelViewOpenGL::Instance());
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(platform::NameFilter(FileTypes1::CIF()));
+  dialog.setWindowModality(Qt::WindowModal);  // a sheet of the main window
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  InitModelViewWindow(chosen.first().toStdString());
+  return false;
+}
+
+bool App::_FileQuit_Action() {
+  // The framework's quit follows: it closes the windows and quits.
+  Quitting = true;
+  return false;
+}
+
+// ------------------------------------------------------------- Exceptions
+
+bool App::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    // The report is shown from the event loop, once the event's own
+    // handling has been left.  While a report is on screen, further ones
+    // (a window that fails at every paint) go to standard error only.
+    const std::exception_ptr error = std::current_exception();
+    if (m_bReporting) {
+      std::cerr << ErrorLogWindow::ErrorLogWindow::Report(DescribeException(error));
+      return false;
+    }
+    m_aPendingReports.push_back(error);
+    if (!m_bReportScheduled) {
+      m_bReportScheduled = true;
+      QMetaObject::invokeMethod(this, [this] { pShowPendingReports(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+}
+
+void App::pShowPendingReports() {
+  m_bReportScheduled = false;
+  while (!m_aPendingReports.empty()) {
+    const std::exception_ptr error = m_aPendingReports.front();
+    m_aPendingReports.erase(m_aPendingReports.begin());
+    UnhandledException(error);
+  }
+}
+
+bool App::UnhandledException(std::exception_ptr error) {
+  m_bReporting = true;
+  try {
+    auto* window = new ErrorLogWindow::ErrorLogWindow;
+    window->ShowModal(error);
+  } catch (...) {
+    m_bReporting = false;
+    throw;
+  }
+  m_bReporting = false;
+  return false;
+}
+
+void App::Terminate() {
+  static bool inside = false;
+  if (!inside) {
+    inside = true;
+    const std::exception_ptr error = std::current_exception();
+    std::cerr << "Lumivane: an exception ended the program\n";
+    if (error) {
+      try {
+        std::cerr << ErrorLogWindow::ErrorLogWindow::Report(DescribeException(error));
+      } catch (...) {
+      }
+      QCoreApplication* app = QCoreApplication::instance();
+      if (app && QThread::currentThread() == app->thread()) {
+        try {
+          auto* window = new ErrorLogWindow::ErrorLogWindow;
+          window->ShowModal(error);
+        } catch (...) {
+        }
+      }
+    }
+    std::cerr.flush();
+  }
+  std::abort();
+}
