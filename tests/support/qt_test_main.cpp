@@ -3,13 +3,21 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+// A test folder whose tests need the application object of the program's
+// own class defines this function and makes it there; the others get a
+// plain QApplication.
+QApplication* MakeTestApplication(int& argc, char** argv) __attribute__((weak));
+
 int main(int argc, char** argv) {
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
   format.setDepthBufferSize(24);
   QSurfaceFormat::setDefaultFormat(format);
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(MakeTestApplication ? MakeTestApplication(argc, argv)
+                                                        : new QApplication(argc, argv));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

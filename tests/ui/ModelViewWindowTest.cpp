@@ -1,0 +1,301 @@
+// The main window's frame: size and layout, the shared menu bar, the OpenGL
+// surface and its fixed state, start mode and worksheet file, the load entry
+// points, dropped files and closing.
+#include "ui/wModelViewOpenGL.h"
+
+#include "FakeMessages.h"
+#include "UiTestSupport.h"
+#include "platform/qt/Menu.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+#include <GL/gl.h>
+
+#include <memory>
+
+using namespace uitest;
+using Window = wModelViewOpenGL::wModelViewOpenGL;
+
+namespace {
+
+std::unique_ptr<Window> ShownWindow() {
+  auto w = std::make_unique<Window>();
+  w->OpenGLInit();
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+  return w;
+}
+
+QMimeData* Urls(const std::vector<fs::path>& files) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+  data->setUrls(urls);
+  return data;
+}
+
+// Sends a drag-enter and, when it was accepted, a drop; true when accepted.
+bool DragAndDrop(Window& w, const std::vector<fs::path>& files) {
+  std::unique_ptr<QMimeData> data(Urls(files));
+  const QPoint at(100, 100);
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  return drop.isAccepted();
+}
+
+} // namespace
+
+TEST(ModelViewWindow, BuiltWithItsDesignValues) {
+  Window w;
+  EXPECT_EQ(w.windowTitle(), "ModelView");
+  ASSERT_NE(w.centralWidget(), nullptr);
+  EXPECT_EQ(w.centralWidget()->size(), QSize(624, 403));
+  EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(350, 300));
+  EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 624, 353));
+  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 365, 86, 20));
+  ASSERT_EQ(w.CrystalSetting->count(), 3);
+  EXPECT_EQ(w.CrystalSetting->itemText(0), "c: I (a,b,c)");
+  EXPECT_EQ(w.CrystalSetting->itemText(1), "a: II (b,c,a)");
+  EXPECT_EQ(w.CrystalSetting->itemText(2), "b: III (c,a,b)");
+  EXPECT_EQ(w.CrystalSetting->currentIndex(), 0);
+  // Opened: busy, accepting drops, pop-up disabled; no worksheet file, no model.
+  EXPECT_TRUE(w.pInit);
+  EXPECT_TRUE(w.acceptDrops());
+  EXPECT_FALSE(w.CrystalSetting->isEnabled());
+  EXPECT_TRUE(w.m_fiWSPath.empty());
+  ASSERT_NE(w.m_clWS, nullptr);
+  EXPECT_FALSE(w.ModelInit);
+  EXPECT_FALSE(w.pOpened);
+}
+
+TEST(ModelViewWindow, SurfaceGrowsWithTheWindowAndTheBandKeepsToTheBottom) {
+  Window w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.resize(w.width() + 100, w.height() + 50);
+  ASSERT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(724, 453); }));
+  EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 724, 403));
+  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 415, 86, 20));
+}
+
+TEST(ModelViewWindow, ShowsTheSharedMenusFileViewHelp) {
+  Window w;
+  ASSERT_NE(w.menuBar(), nullptr);
+  const QList<QAction*> actions = w.menuBar()->actions();
+  const auto& menus = Menu::Instance().Menus();
+  ASSERT_EQ(actions.size(), 3);
+  ASSERT_EQ(menus.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(actions[i]->menu(), menus[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(actions[0]->text(), "&File");
+  EXPECT_EQ(actions[1]->text(), "&View");
+  EXPECT_EQ(actions[2]->text(), "&Help");
+  EXPECT_TRUE(actions[2]->isVisible());
+}
+
+TEST(ModelViewWindow, SurfaceClearsToWhiteAndHoldsTheFixedState) {
+  auto w = ShownWindow();
+  const QImage frame = w->OpenGLSurface1->grabFramebuffer();
+  ASSERT_FALSE(frame.isNull());
+  for (QPoint p : {QPoint(0, 0), QPoint(311, 176), QPoint(frame.width() - 1, frame.height() - 1)})
+    EXPECT_EQ(frame.pixelColor(p), QColor(255, 255, 255)) << p.x() << "," << p.y();
+
+  ASSERT_TRUE(w->OpenGLStateSet());
+  w->OpenGLSurface1->makeCurrent();
+  GLint i = 0;
+  glGetIntegerv(GL_FRONT_FACE, &i);
+  EXPECT_EQ(i, GL_CW);
+  glGetIntegerv(GL_CULL_FACE_MODE, &i);
+  EXPECT_EQ(i, GL_BACK);
+  glGetIntegerv(GL_DEPTH_FUNC, &i);
+  EXPECT_EQ(i, GL_LEQUAL);
+  glGetIntegerv(GL_SHADE_MODEL, &i);
+  EXPECT_EQ(i, GL_SMOOTH);
+  glGetIntegerv(GL_MATRIX_MODE, &i);
+  EXPECT_EQ(i, GL_MODELVIEW);
+  glGetIntegerv(GL_COLOR_MATERIAL_FACE, &i);
+  EXPECT_EQ(i, GL_FRONT);
+  glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &i);
+  EXPECT_EQ(i, GL_AMBIENT_AND_DIFFUSE);
+  glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &i);
+  EXPECT_EQ(i, GL_FASTEST);
+  GLfloat depth = 0;
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+  EXPECT_EQ(depth, 1.0f);
+  for (GLenum cap : {GL_LIGHT0, GL_LIGHTING, GL_NORMALIZE, GL_DEPTH_TEST, GL_COLOR_MATERIAL, GL_CULL_FACE})
+    EXPECT_TRUE(glIsEnabled(cap)) << cap;
+  GLfloat ambient[4] = {}, position[4] = {};
+  glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+  EXPECT_EQ(ambient[0], 0.2f);
+  EXPECT_EQ(ambient[1], 0.2f);
+  EXPECT_EQ(ambient[2], 0.2f);
+  EXPECT_EQ(ambient[3], 1.0f);
+  EXPECT_EQ(position[0], -0.578f);
+  EXPECT_EQ(position[1], 0.578f);
+  EXPECT_EQ(position[2], 0.578f);
+  EXPECT_EQ(position[3], 0.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  w->OpenGLSurface1->doneCurrent();
+}
+
+TEST(ModelViewWindow, FixedStateWaitsForTheContextOrGoesInAtOnce) {
+  Window before;  // not shown: no context yet
+  before.OpenGLInit();
+  EXPECT_FALSE(before.OpenGLStateSet());
+
+  Window after;
+  after.show();
+  ASSERT_TRUE(WaitFor([&] { return after.pOpened; }));
+  EXPECT_FALSE(after.OpenGLStateSet());
+  after.OpenGLInit();  // the context exists: set now
+  EXPECT_TRUE(after.OpenGLStateSet());
+  after.OpenGLSurface1->makeCurrent();
+  GLint face = 0;
+  glGetIntegerv(GL_FRONT_FACE, &face);
+  EXPECT_EQ(face, GL_CW);
+  after.OpenGLSurface1->doneCurrent();
+}
+
+TEST(ModelViewWindow, FirstPaintIsSignalledOnce) {
+  Window w;
+  int signalled = 0;
+  QObject::connect(&w, &Window::FirstPainted, [&] { ++signalled; });
+  w.show();
+  ASSERT_TRUE(WaitFor([&] { return w.pOpened; }));
+  w.OpenGLSurface1->update();
+  QTest::qWait(100);
+  w.OpenGLSurface1->repaint();
+  EXPECT_EQ(signalled, 1);
+}
+
+TEST(ModelViewWindow, SetStandAloneStoresTheFlagAndDisablesThePopup) {
+  Window w;
+  for (bool flag : {true, false}) {
+    w.CrystalSetting->setEnabled(true);
+    w.SetStandAlone(flag);
+    EXPECT_EQ(w.m_isStandAlone, flag);
+    EXPECT_FALSE(w.CrystalSetting->isEnabled());
+  }
+}
+
+TEST(ModelViewWindow, SetWSfileReadsTheWorksheetOrFallsBackToStandAlone) {
+  Scratch s;
+  const fs::path crystal = s.Worksheet("crystal.WS1", true);
+  const fs::path amorphous = s.Worksheet("glass.WS1", false);
+  const fs::path missing = s.dir / "missing.WS1";
+
+  struct Case {
+    fs::path file;
+    bool standAlone;      // m_isStandAlone after
+    bool hasPath;         // m_fiWSPath kept
+    bool popupEnabled;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {crystal, false, true, true, {}},
+      {amorphous, false, true, false, {}},
+      {missing, true, false, false,
+       {missing.string() + " workSheet file not found, change will not be reflected on the worksheet file."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    FakeMessages messages;
+    Window w;
+    w.SetStandAlone(true);
+    const auto before = w.m_clWS;
+    w.SetWSfile(c.file);
+    EXPECT_NE(w.m_clWS, before);  // a new document every time
+    EXPECT_EQ(w.m_isStandAlone, c.standAlone);
+    EXPECT_EQ(w.m_fiWSPath, c.hasPath ? c.file : fs::path());
+    EXPECT_EQ(w.CrystalSetting->isEnabled(), c.popupEnabled);
+    EXPECT_EQ(messages.shown, c.messages);
+    if (c.file == amorphous) {
+      EXPECT_FALSE(w.m_clWS->m_isCrystal);
+    }
+  }
+}
+
+TEST(ModelViewWindow, SetWSfileWithoutAFileOnlyClearsIt) {
+  Scratch s;
+  FakeMessages messages;
+  Window w;
+  w.SetWSfile(s.Worksheet("crystal.WS1", true));
+  ASSERT_FALSE(w.m_isStandAlone);
+  ASSERT_TRUE(w.CrystalSetting->isEnabled());
+  const auto before = w.m_clWS;
+  w.SetWSfile({});
+  EXPECT_NE(w.m_clWS, before);
+  EXPECT_TRUE(w.m_fiWSPath.empty());
+  EXPECT_FALSE(w.m_isStandAlone);               // unchanged
+  EXPECT_TRUE(w.CrystalSetting->isEnabled());  // unchanged
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(ModelViewWindow, LoadsRecordTheRequestAndTitleTheWindow) {
+  Scratch s;
+  Window w;
+  w.SetStandAlone(true);
+  w.LoadModelWithCIF(s.dir / "NaCl.cif");
+  ASSERT_EQ(w.LoadRequests.size(), 1u);
+  EXPECT_EQ(w.LoadRequests[0].kind, Window::LoadRequest::Kind::CIF);
+  EXPECT_EQ(w.LoadRequests[0].file, s.dir / "NaCl.cif");
+  EXPECT_EQ(w.Title(), "NaCl.cif");
+  EXPECT_FALSE(w.CrystalSetting->isEnabled());  // stand-alone
+
+  const fs::path ws = s.Worksheet("crystal.WS1", true);
+  w.SetWSfile(ws);
+  w.LoadModelWithWS(ws);
+  ASSERT_EQ(w.LoadRequests.size(), 2u);
+  EXPECT_EQ(w.LoadRequests[1].kind, Window::LoadRequest::Kind::WorkSheet);
+  EXPECT_EQ(w.Title(), "crystal.WS1");
+  EXPECT_TRUE(w.CrystalSetting->isEnabled());  // suite mode, a crystal
+}
+
+TEST(ModelViewWindow, OnlyTheFirstDroppedFileOfTheCIFKindGoesToTheApplication) {
+  Scratch s;
+  FakeApp app;
+  Window w;
+  const fs::path cif = s.File("a.cif"), upper = s.File("B.CIF"), png = s.Image("p.png", 4, 4);
+
+  EXPECT_TRUE(DragAndDrop(w, {cif, png}));
+  EXPECT_TRUE(DragAndDrop(w, {upper}));
+  EXPECT_FALSE(DragAndDrop(w, {png, cif}));  // the first item decides
+  EXPECT_FALSE(DragAndDrop(w, {s.File("sheet.WS1")}));
+  EXPECT_EQ(app.opened, (std::vector<fs::path>{cif, upper}));
+}
+
+TEST(ModelViewWindow, ClosingSetsQuittingAndTheWindowGoes) {
+  FakeApp app;
+  QPointer<Window> w = new Window;
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_FALSE(app.Quitting);
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(app.Quitting);
+  EXPECT_FALSE(w->pInit);
+  EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
+}
+
+TEST(ModelViewWindow, InstanceIsTheOneWindow) {
+  Window* first = wModelViewOpenGL::Instance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(wModelViewOpenGL::Instance(), first);
+  EXPECT_EQ(wModelViewOpenGL::Existing(), first);
+  delete first;
+  EXPECT_EQ(wModelViewOpenGL::Existing(), nullptr);
+  Window* second = wModelViewOpenGL::Instance();
+  EXPECT_NE(second, nullptr);
+  delete second;
+}
