@@ -460,3 +460,76 @@ TEST(WSImporter, MissingWorksheetFileStillDeliversAWorksheetAndFails) {
   EXPECT_EQ(r.Events, (V{"NewWorkSheet", "Finish"}));
   EXPECT_TRUE(r.IsFailed());
 }
+
+TEST(WSImporter, UnitsComeFromTheWorksheetFile) {
+  // The crystal flag and the coordinate unit as the worksheet file holds
+  // them (extension and non-crystal blocks), not set by the test.
+  struct Case {
+    const char* what;
+    std::function<void(WorkSheet1&)> setup;
+    bool standAlone;
+    double x;  // from a stored X of 0.25
+  };
+  const std::vector<Case> cases{
+      {"crystal, nm coordinates, Angstrom cell a = 5",
+       [](WorkSheet1& ws) {
+         ws.Cell = {5, 5, 5, 90, 90, 90};
+         ws.SetImportConvToFracUnit(Unit::Nanometer);
+       },
+       false, 0.5},
+      {"non-crystal in nm, suite mode",
+       [](WorkSheet1& ws) {
+         ws.m_isCrystal = false;
+         ws.SetImportConvToFracUnit(Unit::Nanometer);
+       },
+       false, 2.5},
+      {"non-crystal in nm, stand-alone",
+       [](WorkSheet1& ws) {
+         ws.m_isCrystal = false;
+         ws.SetImportConvToFracUnit(Unit::Nanometer);
+       },
+       true, 0.25},
+      {"crystal in fractions", {}, false, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMessages messages;
+    TempFolder dir;
+    const auto ws = WriteWS(dir / "u.WS1", c.setup);
+    WriteRDB(dir / "u.RDB", {Row{1, "Si", 0.25, 0, 0}});
+    Recorder r(c.standAlone);
+    r.Import(ws);
+    ASSERT_EQ(r.Atoms.size(), 1u);
+    EXPECT_EQ(r.Atoms[0].X, c.x);
+    EXPECT_TRUE(messages.shown.empty());
+  }
+}
+
+TEST(WSImporter, DamagedTablePagesAreNotReadAsAtoms) {
+  FakeMessages messages;
+  Files f(NumberedRows(3000));
+  const auto p = f.dir / "t.RDB";
+  {
+    // Overwrite the middle of the file (leaf pages of DA) with garbage.
+    std::fstream io(p, std::ios::in | std::ios::out | std::ios::binary);
+    const auto size = static_cast<std::streamoff>(std::filesystem::file_size(p));
+    io.seekp(size / 2);
+    const std::string junk(8192, '\xC3');
+    io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  Recorder r;
+  r.Import(f.ws);
+  EXPECT_EQ(messages.shown, V{"Error when accesing the DataBase"});
+  EXPECT_EQ(r.Events, (V{"NewWorkSheet", "Finish"}));
+  EXPECT_TRUE(r.IsFailed());
+}
+
+TEST(WSImporter, ExceptionBeforeTheRowsStillFinishesOnce) {
+  FakeMessages messages;
+  Files f(NumberedRows(5));
+  Recorder r;
+  r.Adjust = [](WorkSheet1&) { throw RuntimeException("handler failed"); };
+  EXPECT_THROW(r.Import(f.ws), RuntimeException);
+  EXPECT_EQ(r.Events, (V{"NewWorkSheet", "Finish"}));
+  EXPECT_EQ(r.Finishes, 1);
+}
