@@ -1,0 +1,91 @@
+#include "import/CIFToModelImporter.h"
+
+#include "crystal/Model.h"
+#include "platform/Clock.h"
+#include "platform/ProgressWindow.h"
+#include "platform/RuntimeException.h"
+#include "util/Formatting.h"
+#include "util/LoopProgress.h"
+
+#include <utility>
+
+// --- CIFToModelImporter ------------------------------------------------------
+
+void CIFToModelImporter::ImportToModel(const std::filesystem::path& f, Model& m) {
+  pDst = &m;
+  m.FileRef = f;
+  Import(f);
+}
+
+void CIFToModelImporter::DataName(const std::string& name) {
+  if (!pDst) throw NilObjectException("No model to import the CIF file into.");
+  pDst->Myname = name;
+}
+
+void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
+  if (!pDst) throw NilObjectException("No model to import the CIF file into.");
+  pDst->Atoms.push_back(std::move(a));
+  ++pCount;
+  if (pTicks < platform::Microseconds()) {
+    Idle(pCount, progress);
+    pTicks = platform::Microseconds() + kIdleInterval;
+  }
+}
+
+void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) {
+  if (!pDst) throw NilObjectException("No model to import the CIF file into.");
+  pDst->WorkSheet1 = std::move(ws);
+}
+
+// --- CIFToModelImporterSub ---------------------------------------------------
+
+bool CIFToModelImporterSub::IsCanceled() { return ProgressWindow ? ProgressWindow->Canceled() : false; }
+
+::ProgressWindow::ProgressWindow& CIFToModelImporterSub::Sheet() const {
+  if (!ProgressWindow) throw NilObjectException("The CIF import has no progress sheet.");
+  return *ProgressWindow;
+}
+
+void CIFToModelImporterSub::Start() {
+  auto& sheet = Sheet();
+  pStartTicks = platform::Microseconds();
+  sheet.SetText("Opening...");
+}
+
+void CIFToModelImporterSub::Idle(std::int64_t, double progress) {
+  auto& sheet = Sheet();
+  const double elapsed =
+      (platform::Microseconds() - pStartTicks) / ::ProgressWindow::LoopProgress::kMicrosecondsPerTick;
+  sheet.SetText(mSubRoutines::FormatTicks(static_cast<float>(elapsed), static_cast<float>(progress)));
+  sheet.SetProgress(::ProgressWindow::LoopProgress::Percent(progress));
+}
+
+void CIFToModelImporterSub::Finish() { Sheet().Finish(); }
+
+// --- CIFToModelImportThread --------------------------------------------------
+
+void CIFToModelImportThread::Event_Run() {
+  try {
+    if (!PourModel) throw NilObjectException("No model to import the CIF file into.");
+    CIFToModelImporterSub importer;
+    importer.ProgressWindow = ProgressWindow;
+    importer.Mode = 2;
+    importer.ImportToModel(CIFFile, *PourModel);
+  } catch (...) {
+    // The owner waits for the sheet to close.
+    if (ProgressWindow) ProgressWindow->Finish();
+    throw;
+  }
+  Finished.store(true);
+}
+
+bool CIFToModelImportThread::ImportByThread(platform::Window* w, const std::filesystem::path& file,
+                                            Model& model) {
+  CIFToModelImportThread thread;
+  thread.CIFFile = file;
+  thread.PourModel = &model;
+  return platform::RunWithProgress(w, kTitle, [&thread](::ProgressWindow::ProgressWindow& sheet) {
+    thread.ProgressWindow = &sheet;
+    thread.Event_Run();
+  });
+}
