@@ -25,7 +25,8 @@ public:
   double Occupancy = 0.0;
   // Thermal (Debye-Waller) parameter as read.
   double Thermal = 0.0;
-  // Atomic number 1 to 92, or -1 when the label names no element.
+  // Atomic number: 1 to 92 for a label found in the element table, -1 for
+  // one that names no element; a worksheet's atom database gives it as stored.
   int Type = 0;
   // Fractional cell coordinates for a crystal being imported and expanded;
   // Cartesian lengths after conversion and for a non-crystal.

@@ -1,11 +1,16 @@
 #include "geometry/MatrixBlock.h"
 
+#include "MatrixTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace OpenGLModule;
+using geometry_test::BitEqual;
+using geometry_test::Counting;
 
 namespace {
 
@@ -36,20 +41,9 @@ MatrixBlock Translation(float x, float y, float z) {
   return m;
 }
 
-// A block whose entries are all different: entry i holds i + 1.
-MatrixBlock Counting() {
-  MatrixBlock m;
-  for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i + 1);
-  return m;
-}
-
 void ExpectBlock(const MatrixBlock& m, const float (&rows)[4][4]) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(m(r, c), rows[r][c]) << "row " << r << " col " << c;
-}
-
-bool BitEqual(const MatrixBlock& a, const MatrixBlock& b) {
-  return std::memcmp(&a, &b, sizeof(MatrixBlock)) == 0;
 }
 
 }  // namespace
@@ -268,4 +262,32 @@ TEST(MatrixHelpers, CompareMatrixByStr) {
   MatrixBlock z = Identity();
   z(0, 1) = -0.0f;
   EXPECT_TRUE(CompareMatrixByStr(Identity(), z));
+}
+
+// Infinities and NaN pass through unchecked and compare by their texts like
+// any other entry: a NaN entry equals itself although NaN != NaN as numbers.
+TEST(MatrixHelpers, NonFiniteEntriesCompareByText) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MatrixBlock a = Identity();
+  a(0, 3) = nan;
+  a(1, 3) = inf;
+  MatrixBlock copy;
+  CopyMatrix(a, copy);
+  EXPECT_TRUE(CompareMatrixByStr(a, copy));
+  EXPECT_TRUE(CompareMatrixByStr(a, a));
+  MatrixBlock negInf = a;
+  negInf(1, 3) = -inf;
+  EXPECT_FALSE(CompareMatrixByStr(a, negInf));
+  MatrixBlock finite = a;
+  finite(0, 3) = 0;
+  EXPECT_FALSE(CompareMatrixByStr(a, finite));
+
+  // The translation carries the NaN and the infinity into a point.
+  Vec4Block r;
+  MultMatrixVect(a, Vec4Block{0, 0, 0, 1}, r);
+  EXPECT_TRUE(std::isnan(r.x));
+  EXPECT_EQ(r.y, inf);
+  EXPECT_EQ(r.z, 0.0f);
+  EXPECT_EQ(r.w, 1.0f);
 }

@@ -1,22 +1,14 @@
 #include "geometry/Quaternion.h"
 #include "geometry/Rotation.h"
 
+#include "MatrixTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace {
-
-constexpr double kCos90 = -4.371138828673793e-08;
-
-void ExpectColumn(const MatrixBlock& m, int c, double r0, double r1, double r2, double r3) {
-  EXPECT_EQ(m(0, c), r0) << "column " << c;
-  EXPECT_EQ(m(1, c), r1) << "column " << c;
-  EXPECT_EQ(m(2, c), r2) << "column " << c;
-  EXPECT_EQ(m(3, c), r3) << "column " << c;
-}
-
-}  // namespace
+using geometry_test::ExpectColumn;
+using geometry_test::kCos90;
 
 TEST(QuatOpenGLConstruct, DefaultIsUnitAndBlockZero) {
   QuatOpenGL q;

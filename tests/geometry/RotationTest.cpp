@@ -1,36 +1,17 @@
 #include "geometry/Rotation.h"
 
+#include "MatrixTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 using namespace OpenGLModule;
+using namespace geometry_test;
 
 namespace {
 
-// The float cosine of the float radians of 90 degrees (not 0) and the float
-// sine of the float radians of 180 degrees (not 0).
-constexpr double kCos90 = -4.371138828673793e-08;
-constexpr double kSin180 = -8.742277657347586e-08;
 constexpr float kBelowOne = 0.99999994f;  // the float just below 1
-
-void ExpectColumn(const MatrixBlock& m, int c, double r0, double r1, double r2, double r3) {
-  EXPECT_EQ(m(0, c), r0) << "column " << c;
-  EXPECT_EQ(m(1, c), r1) << "column " << c;
-  EXPECT_EQ(m(2, c), r2) << "column " << c;
-  EXPECT_EQ(m(3, c), r3) << "column " << c;
-}
-
-bool BitEqual(const MatrixBlock& a, const MatrixBlock& b) {
-  return std::memcmp(&a, &b, sizeof(MatrixBlock)) == 0;
-}
-
-MatrixBlock Counting() {
-  MatrixBlock m;
-  for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i + 1);
-  return m;
-}
 
 }  // namespace
 

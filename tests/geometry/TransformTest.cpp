@@ -1,12 +1,15 @@
 #include "geometry/Transform.h"
 
+#include "MatrixTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
-namespace {
+using geometry_test::kCos90;
 
-constexpr double kCos90 = -4.371138828673793e-08;
+namespace {
 
 // Change as rows of columns: expected[i][j] is component i of edge j.
 void ExpectChange(const Transform& t, const double (&expected)[3][3]) {
@@ -151,6 +154,22 @@ TEST(TransformInit, Setting1LooksAlongB) {
   EXPECT_EQ(t.Change[0][0], 1.0f);
   EXPECT_EQ(t.Change[1][1], 1.0f);
   EXPECT_EQ(t.Change[2][2], 1.0f);
+}
+
+TEST(TransformInit, EdgeLookedAlongBecomesAnIntegerByTruncation) {
+  // Toward zero; NaN gives 0 and values beyond the int range are clamped.
+  struct Case { float edge; int m; };
+  const Case cases[] = {
+      {3.7f, 3}, {4.0f, 4}, {0.99f, 0}, {-2.5f, -2},
+      {std::nanf(""), 0}, {1e10f, INT_MAX}, {-1e10f, INT_MIN},
+  };
+  for (const auto& c : cases) {
+    Transform along_a, along_b;
+    along_a.Init(c.edge, 4, 5, 90, 90, 90, 0);
+    along_b.Init(3, c.edge, 5, 90, 90, 90, 1);
+    EXPECT_EQ(along_a.m, c.m) << c.edge;
+    EXPECT_EQ(along_b.m, c.m) << c.edge;
+  }
 }
 
 TEST(TransformInit, OtherSettingsLeaveChangeZero) {
