@@ -40,7 +40,12 @@ double Exporter::GetLengthZ() const { return std::fabs(m_dZmax - m_dZmin); }
 bool Exporter::SaveToWS(const std::filesystem::path&) { return false; }
 
 BoxBlock Exporter::ScaledBlock(double scale) const {
-  return BoxBlock{static_cast<float>(m_dXmin * scale), static_cast<float>(m_dXmax * scale),
-                  static_cast<float>(m_dYmin * scale), static_cast<float>(m_dYmax * scale),
-                  static_cast<float>(m_dZmin * scale), static_cast<float>(m_dZmax * scale)};
+  BoxBlock b{};
+  b[boxblock::XMin] = static_cast<float>(m_dXmin * scale);
+  b[boxblock::XMax] = static_cast<float>(m_dXmax * scale);
+  b[boxblock::YMin] = static_cast<float>(m_dYmin * scale);
+  b[boxblock::YMax] = static_cast<float>(m_dYmax * scale);
+  b[boxblock::ZMin] = static_cast<float>(m_dZmin * scale);
+  b[boxblock::ZMax] = static_cast<float>(m_dZmax * scale);
+  return b;
 }

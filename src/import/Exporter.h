@@ -19,16 +19,11 @@
 //
 // The six bounds are public: the scene centres the model on the box and
 // shifts the bounds with it.
-#include "worksheet/WorkSheet1.h"
+#include "worksheet/BoxBlock.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <utility>
-
-// Six floats XMin, XMax, YMin, YMax, ZMin, ZMax (24 bytes): what the
-// worksheet keeps as the rotated unit of its orientation block.
-using BoxBlock = WorkSheet1::RotatedUnitBlock;
-static_assert(sizeof(BoxBlock) == 24);
 
 class Exporter {
 public:

@@ -2,6 +2,7 @@
 #include "import/Exporter.h"
 
 #include "geometry/Vector.h"
+#include "worksheet/WorkSheet1.h"
 
 #include <gtest/gtest.h>
 
