@@ -65,17 +65,14 @@ QByteArray EncodePICT(const QImage& image, PictPacking packing) {
   if (image.isNull()) throw NilObjectException("No picture to encode.");
   const int w = image.width();
   const int h = image.height();
-  if (w > kPictMaxSide || h > kPictMaxSide)
+  if (w > kPictMaxWidth || h > kPictMaxSide)
     throw UnsupportedFormatException("The picture is too large for a PICT file (" +
                                      std::to_string(w) + " x " + std::to_string(h) +
-                                     " pixels; at most " + std::to_string(kPictMaxSide) +
-                                     " on each side).");
+                                     " pixels; at most " + std::to_string(kPictMaxWidth) +
+                                     " wide and " + std::to_string(kPictMaxSide) + " high).");
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   const int rowBytes = w * 4;
-  // A packed row's byte count is 16 bits: rows that could pack longer than
-  // that (over about 21800 pixels wide) are stored unpacked.
-  const bool packed = packing == PictPacking::ComponentRuns && rowBytes >= 8 &&
-                      w * 3 + (w * 3 + 127) / 128 <= 0xFFFF;
+  const bool packed = packing == PictPacking::ComponentRuns && rowBytes >= 8;
 
   QByteArray pic;  // everything after the 512-byte header
   pic.reserve(packed ? 1024 + h * (w * 3 / 2 + 4) : 1024 + h * rowBytes);

@@ -18,14 +18,18 @@ enum class PictPacking {
   ComponentRuns = 4,  // packType 4: each row's R, G, B planes PackBits-encoded
 };
 
-// The largest width or height a PICT frame can hold (signed 16-bit coordinates).
+// The largest height a PICT frame can hold (signed 16-bit coordinates).
 inline constexpr int kPictMaxSide = 32767;
+// The largest width: a pixel map's rowBytes (4 bytes a pixel) must stay
+// below 0x4000, as its two top bits are flags.
+inline constexpr int kPictMaxWidth = 0x3FFF / 4;
 
 // The whole file, header included.  Alpha is dropped: the pixels are
 // composited on nothing, as the framebuffer captures are opaque.  Rows that
 // are shorter than 8 bytes (one pixel wide) are always stored unpacked, as
 // the format requires.  Throws NilObjectException for a null image and
-// UnsupportedFormatException for a side above kPictMaxSide.
+// UnsupportedFormatException for a width above kPictMaxWidth or a height
+// above kPictMaxSide.
 QByteArray EncodePICT(const QImage& image, PictPacking packing = PictPacking::ComponentRuns);
 
 // PackBits run-length encoding of one block of bytes (as in the packed rows).

@@ -3,6 +3,7 @@
 #include "FakeMessages.h"
 #include "platform/RuntimeException.h"
 #include "platform/qt/FileDialogFilter.h"
+#include "util/qt/PictEncoder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +52,20 @@ QByteArray ReadAll(const fs::path& file) {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// A test name from a file name: "view.png" -> "view_png".
+std::string NameOfFile(const char* name) {
+  std::string text(name);
+  for (char& c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return text;
+}
+
+// Readable names for cases that carry the file name in `name`.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return NameOfFile(info.param.name);
 }
 
 class ExportPictureTest : public ::testing::Test {
@@ -123,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(ExportPicture, WritePictureFormats,
                                            WriteCase{"view.jpeg", "jpeg", false},
                                            WriteCase{"view.tif", "tiff", true},
                                            WriteCase{"view.Tiff", "tiff", true},
-                                           WriteCase{"view.bmp", "bmp", true}));
+                                           WriteCase{"view.bmp", "bmp", true}),
+                         CaseName<WriteCase>);
 
 TEST_F(ExportPictureTest, PctExtensionWritesPictData) {
   const QImage picture = ViewPicture();
@@ -174,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"view.EMF", "Windows metafile pictures (.wmf, .emf) cannot be written"},
                       RefusedCase{"view.xyz", "\".xyz\" is not a picture format"},
                       RefusedCase{"view", "the name has no extension"},
-                      RefusedCase{"my.model", "\".model\" is not a picture format"}));
+                      RefusedCase{"my.model", "\".model\" is not a picture format"}),
+    CaseName<RefusedCase>);
 
 TEST_F(ExportPictureTest, UnwritableTargetShowsAMessageAndReturnsFalse) {
   const fs::path missingFolder = In("no such folder") / "view.png";
@@ -190,6 +208,16 @@ TEST_F(ExportPictureTest, UnwritableTargetShowsAMessageAndReturnsFalse) {
       << messages_.shown[0];
   EXPECT_TRUE(fs::is_directory(folderAsFile));
   EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+}
+
+TEST_F(ExportPictureTest, PictureTooWideForPictShowsAMessage) {
+  QImage wide(mFiles::kPictMaxWidth + 1, 2, QImage::Format_RGB32);
+  wide.fill(qRgb(255, 255, 255));
+  const fs::path file = In("wide.pct");
+  EXPECT_FALSE(mFiles::WritePicture(wide, file));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_TRUE(Contains(messages_.shown[0], "too large for a PICT file")) << messages_.shown[0];
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(ExportPictureTest, NullPictureIsANilObject) {
@@ -298,10 +326,6 @@ TEST_F(ExportPictureTest, FailedWriteAfterTheDialogIsNotReportedAsSuccess) {
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_FALSE(fs::exists(In("view.wmf")));
 }
-
-}  // namespace
-
-namespace {
 
 // GIF has a format code but Qt ships no GIF writer: the choice is refused
 // with a message unless a writer is installed, in which case it is written.

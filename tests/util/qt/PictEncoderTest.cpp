@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,7 +99,8 @@ Pict ReadPict(const QByteArray& file) {
   r.Expect32(0x000000FF, "baseAddr");
   const int rb = r.U16();
   if ((rb & 0x8000) == 0) throw std::runtime_error("not a pixel map");
-  p.rowBytes = rb & 0x7FFF;
+  if ((rb & 0x4000) != 0) throw std::runtime_error("rowBytes overflows into the flag bits");
+  p.rowBytes = rb & 0x3FFF;
   r.ExpectRect(p, "bounds");
   r.Expect16(0, "pmVersion");
   p.packType = r.U16();
@@ -192,6 +194,13 @@ struct PictCase {
   int expectedPackType;
 };
 
+// "100x40_Packed": readable names for the parameterised cases.
+std::string PictCaseName(const ::testing::TestParamInfo<PictCase>& info) {
+  const PictCase& c = info.param;
+  return std::to_string(c.width) + "x" + std::to_string(c.height) +
+         (c.packing == mFiles::PictPacking::ComponentRuns ? "_Packed" : "_Unpacked");
+}
+
 class PictRoundTrip : public ::testing::TestWithParam<PictCase> {};
 
 TEST_P(PictRoundTrip, HeaderOpcodesAndEveryPixelReadBack) {
@@ -214,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictCase{13, 7, mFiles::PictPacking::ComponentRuns, 4},    // 52 rowBytes: 1-byte counts
         PictCase{100, 40, mFiles::PictPacking::Unpacked, 1},
         PictCase{1, 5, mFiles::PictPacking::ComponentRuns, 1},     // rows under 8 bytes stay unpacked
-        PictCase{63, 1, mFiles::PictPacking::ComponentRuns, 4}));  // 252 rowBytes: 2-byte counts
+        PictCase{63, 1, mFiles::PictPacking::ComponentRuns, 4},    // 252 rowBytes: 2-byte counts
+        PictCase{mFiles::kPictMaxWidth, 2, mFiles::PictPacking::ComponentRuns, 4},  // widest
+        PictCase{mFiles::kPictMaxWidth, 2, mFiles::PictPacking::Unpacked, 1}),
+    PictCaseName);
 
 TEST(PictEncoder, FlatPictureIsPackedSmallAndAlphaIsDropped) {
   QImage image(640, 480, QImage::Format_ARGB32);
@@ -234,7 +246,13 @@ TEST(PictEncoder, FlatPictureIsPackedSmallAndAlphaIsDropped) {
 
 TEST(PictEncoder, RefusesNullAndOversizedPictures) {
   EXPECT_THROW(mFiles::EncodePICT(QImage()), NilObjectException);
-  EXPECT_THROW(mFiles::EncodePICT(QImage(mFiles::kPictMaxSide + 1, 1, QImage::Format_RGB32)),
+  // rowBytes of a wider picture would run into the pixel map's flag bits.
+  EXPECT_EQ(mFiles::kPictMaxWidth, 4095);
+  EXPECT_THROW(mFiles::EncodePICT(QImage(mFiles::kPictMaxWidth + 1, 1, QImage::Format_RGB32)),
+               UnsupportedFormatException);
+  EXPECT_THROW(mFiles::EncodePICT(QImage(8192, 1, QImage::Format_RGB32)),
+               UnsupportedFormatException);
+  EXPECT_THROW(mFiles::EncodePICT(QImage(1, mFiles::kPictMaxSide + 1, QImage::Format_RGB32)),
                UnsupportedFormatException);
 }
 
