@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -112,6 +113,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
     result.Output.append(buf, std::min(room, static_cast<std::size_t>(got)));
   }
   readEnd.Close();
+  if (result.TimedOut) {
+    // Whatever still holds the output open (the program, or a child it left
+    // behind after it ended) is stopped with its group.
+    KillAndReap(pid);
+    return result;
+  }
 
   // The output has ended: wait for the program itself, but not past the limit.
   for (;;) {

@@ -122,6 +122,21 @@ TEST(RunCommand, TimeLimitKillsProgramAndItsChildren) {
   EXPECT_EQ(live, 0);
 }
 
+TEST(RunCommand, ChildLeftBehindHoldingTheOutputIsStopped) {
+  // The program ends at once; a background child keeps its output open.
+  const auto r = platform::RunCommand({"sh", "-c", "echo $$; sleep 30 &"}, 300ms);
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.TimedOut);
+  const int pid = std::atoi(r.Output.c_str());
+  ASSERT_GT(pid, 0);
+  int live = LiveMembersOfGroup(pid);
+  for (int i = 0; i < 100 && live > 0; ++i) {
+    std::this_thread::sleep_for(10ms);
+    live = LiveMembersOfGroup(pid);
+  }
+  EXPECT_EQ(live, 0);
+}
+
 TEST(RunCommand, ProgramThatClosesOutputButKeepsRunning) {
   const auto start = std::chrono::steady_clock::now();
   const auto r = platform::RunCommand({"sh", "-c", "echo x; exec >&- 2>&-; sleep 30"}, 300ms);
