@@ -1,24 +1,12 @@
 #include "util/FileHelpers.h"
 
+#include "platform/FileTypes.h"
 #include "platform/RuntimeException.h"
 
 #include <array>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
-
-namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 namespace mFiles {
 
@@ -60,7 +48,7 @@ int GetPictureFormatsWithExtension(std::string_view extension) {
       {".gif", kPictureFormatGIF},   {".tif", kPictureFormatTIFF}, {".tiff", kPictureFormatTIFF},
   }};
   for (const auto& e : kFormats)
-    if (SameLetters(e.ext, extension)) return e.code;
+    if (platform::EqualsIgnoringCase(e.ext, extension)) return e.code;
   return kPictureFormatUnknown;
 }
 
@@ -78,7 +66,7 @@ bool DatabaseFileIsSQLiteDatabase(const std::filesystem::path& item) {
   std::array<char, 16> head{};
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   if (in.gcount() != static_cast<std::streamsize>(head.size())) return false;
-  return SameLetters(std::string_view(head.data(), head.size()), kSQLiteHeader);
+  return platform::EqualsIgnoringCase(std::string_view(head.data(), head.size()), kSQLiteHeader);
 }
 
 bool OpenDatabaseFile(const std::filesystem::path& item, std::unique_ptr<SQLiteDatabase>& db) {

@@ -1,5 +1,6 @@
 #include "util/SQLiteDatabase.h"
 
+#include "platform/FileTypes.h"
 #include "platform/RuntimeException.h"
 
 #include <sqlite3.h>
@@ -7,14 +8,6 @@
 #include <utility>
 
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
   std::string message = what;
@@ -98,7 +91,7 @@ int SQLiteStatement::ColumnIndex(std::string_view name) const {
   const int n = ColumnCount();
   for (int i = 0; i < n; ++i) {
     const char* col = sqlite3_column_name(stmt_, i);
-    if (col && SameLetters(col, name)) return i;
+    if (col && platform::EqualsIgnoringCase(col, name)) return i;
   }
   return -1;
 }
