@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ struct ModelFileCase {
 
 class ModelFileTest : public ::testing::TestWithParam<ModelFileCase> {};
 
+// The path as a test name: "/data/quartz.cif" -> "data_quartz_cif".
+std::string ModelFileCaseName(const ::testing::TestParamInfo<ModelFileCase>& info) {
+  std::string name;
+  for (const char* c = info.param.path; *c != '\0'; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  const auto first = name.find_first_not_of('_');
+  return first == std::string::npos ? "NoPath" : name.substr(first);
+}
+
 TEST_P(ModelFileTest, ByExtensionInAnyCase) {
   EXPECT_EQ(platform::IsModelFile(GetParam().path), GetParam().model) << GetParam().path;
 }
@@ -107,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(FileTypes, ModelFileTest,
                                            ModelFileCase{"/data.cif/quartz", false},
                                            ModelFileCase{"/data/quartz.", false},
                                            ModelFileCase{"/data/quartz.cif.png", false},
-                                           ModelFileCase{"", false}));
+                                           ModelFileCase{"", false}),
+                         ModelFileCaseName);
 
 TEST(FileTypes, LinuxFilesHaveNoMacTypeAndWritingOneSucceeds) {
   EXPECT_EQ(platform::macType("/data/quartz.cif"), "");
