@@ -1,0 +1,265 @@
+// The Symmetry, PhaseGratingSequence, ExWorksheet, ATOM and Non-Crystal
+// blocks: what is written and how each line is read back.
+#include "WorkSheetBlocksSupport.h"
+
+#include "platform/RuntimeException.h"
+
+#include <gtest/gtest.h>
+
+using namespace wsblocks;
+
+namespace {
+std::string Sym(const std::string& number, const std::string& centre, const std::string& ops = "x,y,z") {
+  return "Symmetry\n" + number + "\n" + centre + "\n" + ops + "\nEND\n";
+}
+}  // namespace
+
+TEST_F(BlockFile, SpaceGroupNumberLine) {
+  struct Case {
+    std::string line;
+    std::string number;
+    bool cif;
+  };
+  const Case cases[] = {
+      {"225", "225", false},        {"cif (14)", "14", true},     {"cif (2)", "2", true},
+      {"CIF (14)", "CIF (14)", false}, {"  cif (14)  ", "14", true}, {"", "1", false},
+      {"cif ()", "0", true},        {"cif (12", "12", true},      {"cif (1)(2)", "1", true},
+      {"cif x)", "0", true},
+  };
+  for (const auto& c : cases) {
+    WorkSheet1 ws;
+    LoadBlocks(ws, Sym(c.line, "0"));
+    EXPECT_EQ(ws.m_sSymNo, c.number) << c.line;
+    EXPECT_EQ(ws.isSymNoCIFSpecial, c.cif) << c.line;
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BlockFile, CentreOfSymmetryLine) {
+  const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {"7", true}, {" 1", false}};
+  for (const auto& [line, centre] : cases) {
+    WorkSheet1 ws;
+    ws.IsCenterOfSymmetry = !centre;
+    LoadBlocks(ws, Sym("1", line));
+    EXPECT_EQ(ws.IsCenterOfSymmetry, centre) << line;
+  }
+}
+
+TEST_F(BlockFile, SymmetryNumberAndTextAreWrittenAndReadBack) {
+  const std::pair<const char*, bool> numbers[] = {{"225", false}, {"14", true}};
+  for (const auto& [number, cif] : numbers) {
+    WorkSheet1 ws;
+    ws.m_sSymNo = number;
+    ws.isSymNoCIFSpecial = cif;
+    ws.IsCenterOfSymmetry = true;
+    ws.Symmetry = "x,y,z;\n-x,-y,z";
+    WriteSymmetryFile(GoldenSymmetryLines());
+    const std::string text = BlockText(ws);
+    EXPECT_EQ(text.substr(0, text.find("PhaseGratingSequence")),
+              "Symmetry\n" + std::string(cif ? "cif (14)" : "225") + "\n1\nx,y,z;\n-x,-y,z\nEND\n");
+    WorkSheet1 back;
+    back.LoadFromFile(Write(ws.ComposeFileText()));
+    EXPECT_EQ(back.m_sSymNo, number);
+    EXPECT_EQ(back.isSymNoCIFSpecial, cif);
+    EXPECT_EQ(back.Symmetry, ws.Symmetry);
+  }
+  // An empty text is an empty line and reads back empty.
+  WorkSheet1 ws;
+  EXPECT_EQ(BlockText(ws).substr(0, 18), "Symmetry\n0\n0\n\nEND\n");
+  WorkSheet1 back;
+  back.Symmetry = "kept?";
+  back.LoadFromFile(Write(ws.ComposeFileText()));
+  EXPECT_EQ(back.Symmetry, "");
+}
+
+TEST_F(BlockFile, TwoSymmetryBlocksJoinTheirOperations) {
+  WorkSheet1 ws;
+  LoadBlocks(ws, Sym("225", "1", "x,y,z;") + Sym("::ignored", "0", "-x,-y,-z") + "");
+  EXPECT_EQ(ws.Symmetry, "x,y,z;\n-x,-y,-z");
+  EXPECT_EQ(ws.m_sSymNo, "::ignored");
+  EXPECT_FALSE(ws.IsCenterOfSymmetry);
+  // "::Resources:Symmetry" opens the block too.
+  WorkSheet1 other;
+  LoadBlocks(other, "::Resources:Symmetry\n12\n1\nx,y,z\nEND\n");
+  EXPECT_EQ(other.m_sSymNo, "12");
+  EXPECT_EQ(other.Symmetry, "x,y,z");
+}
+
+TEST_F(BlockFile, SymmetryBlockWithoutLinesKeepsTheNextBlock) {
+  WorkSheet1 ws;
+  LoadBlocks(ws, "Symmetry\nEND\nDIF\n1  64  3210\nEND\n");
+  EXPECT_EQ(ws.m_sSymNo, "1");
+  EXPECT_TRUE(ws.hasDIF);
+  EXPECT_NE(Message().find("the \"Symmetry\" block ends before all its lines"), std::string::npos);
+}
+
+TEST_F(BlockFile, PhaseGratingSequence) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "PhaseGratingSequence\n\nEND\n"},
+      {"1 2\n3\n4 5 6", "PhaseGratingSequence\n1 2\n3\n4 5 6\nEND\n"},
+  };
+  for (const auto& [text, block] : cases) {
+    WorkSheet1 ws;
+    ws.PhaseGratingSequence = text;
+    const std::string written = BlockText(ws);
+    EXPECT_NE(written.find("END\n" + block + "ExWorksheet\n"), std::string::npos) << written;
+    WorkSheet1 back;
+    back.PhaseGratingSequence = "old";
+    back.LoadFromFile(Write(ws.ComposeFileText()));
+    EXPECT_EQ(back.PhaseGratingSequence, text);
+  }
+  // Cut off by the end of the file: every line read is kept, with a message.
+  WorkSheet1 ws;
+  LoadBlocks(ws, "PhaseGratingSequence\nA\nB\n");
+  EXPECT_EQ(ws.PhaseGratingSequence, "A\nB");
+  EXPECT_NE(Message().find("the \"PhaseGratingSequence\" block has no \"END\" line"), std::string::npos);
+}
+
+TEST_F(BlockFile, ExWorksheetLine) {
+  {
+    WorkSheet1 ws;
+    LoadBlocks(ws, "ExWorksheet\n1 3 2 5 0.25\nEND\n");
+    EXPECT_TRUE(ws.IsOutputHalftone);
+    EXPECT_EQ(ws.ListMode, 3);
+    EXPECT_EQ(ws.GetImportConvToFracUnit(), Unit::Nanometer);
+    EXPECT_TRUE(ws.IsPhysicalScale);
+    EXPECT_EQ(ws.StemNumFocuses, 5);
+    EXPECT_EQ(ws.StemDefocusStep, 0.25);
+  }
+  {
+    // An older, shorter line: the missing fields are 0.
+    WorkSheet1 ws;
+    ws.StemNumFocuses = 9;
+    ws.StemDefocusStep = 9;
+    LoadBlocks(ws, "ExWorksheet\n0 0 1\nEND\n");
+    EXPECT_FALSE(ws.IsOutputHalftone);
+    EXPECT_EQ(ws.GetImportConvToFracUnit(), Unit::Angstrom);
+    EXPECT_EQ(ws.StemNumFocuses, 0);
+    EXPECT_EQ(ws.StemDefocusStep, 0.0);
+  }
+  {
+    // Extra lines before "END" are skipped.
+    WorkSheet1 ws;
+    LoadBlocks(ws, "ExWorksheet\n0 0 1 0 0\nmore\n1 2 3\nEND\nDIF\n1  64  3210\nEND\n");
+    EXPECT_EQ(ws.GetImportConvToFracUnit(), Unit::Angstrom);
+    EXPECT_TRUE(ws.hasDIF);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+  {
+    // A block whose second line is "END" takes nothing.
+    WorkSheet1 ws;
+    ws.ListMode = 4;
+    LoadBlocks(ws, "ExWorksheet\nEND\nDIF\n1  64  3210\nEND\n");
+    EXPECT_EQ(ws.ListMode, 4);
+    EXPECT_TRUE(ws.IsOutputHalftone);
+    EXPECT_TRUE(ws.hasDIF);
+    EXPECT_NE(Message().find("the \"ExWorksheet\" block has no values line"), std::string::npos);
+  }
+  {
+    // Written as five fields, the last one without an exponent.
+    WorkSheet1 ws;
+    ws.IsOutputHalftone = false;
+    ws.ListMode = 12;
+    ws.SetImportConvToFracUnit(Unit::Angstrom);
+    ws.StemNumFocuses = -3;
+    ws.StemDefocusStep = 2.5e-5;
+    EXPECT_NE(BlockText(ws).find("\nExWorksheet\n0 12 1 -3 0.000025\nEND\n"), std::string::npos);
+  }
+}
+
+TEST_F(BlockFile, AtomBlock) {
+  WorkSheet1 ws;
+  ws.ModelView = "A\nB";
+  const std::string written = BlockText(ws);
+  EXPECT_NE(written.find("\nATOM\nA\nB\nEND\n"), std::string::npos);
+  WorkSheet1 back;
+  back.LoadFromFile(Write(ws.ComposeFileText()));
+  EXPECT_EQ(back.ModelView, "A\nB");
+  // No text, no block; a file without the block keeps the text held.
+  ws.ModelView.clear();
+  EXPECT_EQ(BlockText(ws).find("ATOM"), std::string::npos);
+  back.LoadFromFile(Write(ws.ComposeFileText()));
+  EXPECT_EQ(back.ModelView, "A\nB");
+  // Lines of another kind are kept as written; a leading empty line is not.
+  LoadBlocks(back, "ATOM\n\nA\r\nB\rC\nEND\n");
+  EXPECT_EQ(back.ModelView, "A\nB\nC");
+}
+
+TEST_F(BlockFile, TextsHoldingAnEndLineAreRefused) {
+  const std::vector<std::function<void(WorkSheet1&)>> setters = {
+      [](WorkSheet1& w) { w.Symmetry = "x,y,z\nEND\n-x,-y,-z"; },
+      [](WorkSheet1& w) { w.PhaseGratingSequence = "1\r\nend"; },
+      [](WorkSheet1& w) { w.ModelView = "End\nx"; },
+  };
+  const fs::path p = Write("old contents\n", "kept.WS1");
+  for (const auto& set : setters) {
+    WorkSheet1 ws;
+    set(ws);
+    EXPECT_THROW(ws.SaveToFile(p), RuntimeException);
+    EXPECT_EQ(ReadBytes(p), "old contents\n");
+  }
+  // A line that only holds "END" among other text is fine.
+  WorkSheet1 ws;
+  ws.ModelView = "ENDING\n END\nthe END";
+  WorkSheet1 back;
+  back.LoadFromFile(Write(ws.ComposeFileText()));
+  EXPECT_EQ(back.ModelView, ws.ModelView);
+}
+
+TEST_F(BlockFile, NonCrystalBlock) {
+  {
+    WorkSheet1 ws;
+    LoadBlocks(ws, "Non-Crystal\n1 2 3 4 5 6 \n7 8 9 \nEND\n");
+    EXPECT_FALSE(ws.m_isCrystal);
+    EXPECT_EQ(std::vector<double>(ws.m_dAtomParamBox.begin(), ws.m_dAtomParamBox.end()),
+              (std::vector<double>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(std::vector<double>(ws.m_dAtomParamLen.begin(), ws.m_dAtomParamLen.end()),
+              (std::vector<double>{7, 8, 9, 0}));
+    EXPECT_TRUE(messages.shown.empty());
+    // Written back with each value followed by one blank.
+    EXPECT_NE(BlockText(ws).find("\nNon-Crystal\n1 2 3 4 5 6 \n7 8 9 \nEND\n"), std::string::npos);
+  }
+  {
+    WorkSheet1 ws;
+    LoadBlocks(ws, "Non-Crystal\n1  2 3 4 5 6 \n7 8 9 \nEND\n");
+    EXPECT_EQ(std::vector<double>(ws.m_dAtomParamBox.begin(), ws.m_dAtomParamBox.begin() + 6),
+              (std::vector<double>{1, 0, 2, 3, 4, 5}));
+  }
+  {
+    WorkSheet1 ws;
+    ws.m_dAtomParamBox = {9, 9, 9, 9, 9, 9, 0};
+    LoadBlocks(ws, "Non-Crystal\n1 2 3\n7 8 9 \nEND\n");
+    EXPECT_EQ(std::vector<double>(ws.m_dAtomParamBox.begin(), ws.m_dAtomParamBox.begin() + 6),
+              (std::vector<double>{1, 2, 3, 0, 0, 0}));
+  }
+  {
+    WorkSheet1 ws;
+    ws.m_isCrystal = false;
+    LoadBlocks(ws, "");
+    EXPECT_TRUE(ws.m_isCrystal);
+    EXPECT_EQ(BlockText(ws).find("Non-Crystal"), std::string::npos);
+  }
+  {
+    // Small values are written without an exponent.
+    WorkSheet1 ws;
+    ws.m_isCrystal = false;
+    ws.m_dAtomParamBox = {-1.5e-5, 1e-7, 0, 0, 0, 0, 0};
+    EXPECT_NE(BlockText(ws).find("\nNon-Crystal\n-0.000015 0.0000001 0 0 0 0 \n0 0 0 \nEND\n"), std::string::npos);
+  }
+}
+
+TEST_F(BlockFile, LoadNonCrystal) {
+  WorkSheet1 ws;
+  ws.LoadNonCrystal(Write(DefaultHeader() + "DIF\n1  64  3210\nEND\n"));
+  EXPECT_TRUE(ws.m_isCrystal);
+  EXPECT_EQ(ws.m_dAtomParamBox[0], 0.0);
+  EXPECT_FALSE(ws.hasDIF);
+  ws.LoadNonCrystal(Write(DefaultHeader() + "non-crystal\n1 2 3 4 5 6 \n7 8 9 \nEND\nNon-Crystal\n6 5 4 3 2 1 \n3 2 1 \nEND\n"));
+  EXPECT_TRUE(ws.m_isCrystal);
+  EXPECT_EQ(ws.m_dAtomParamBox[0], 6.0);
+  EXPECT_EQ(ws.m_dAtomParamLen[2], 1.0);
+  ws.LoadNonCrystal(dir / "missing.WS1");
+  EXPECT_TRUE(messages.shown.empty());
+  ws.LoadNonCrystal(fs::path());
+  EXPECT_EQ(Message(), "Selected file can't be accepted.");
+}
