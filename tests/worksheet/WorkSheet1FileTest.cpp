@@ -48,9 +48,11 @@ std::vector<std::string> DefaultHeaderLines() {
   };
 }
 
-// The lines the block writers add for a new worksheet; empty until the block
-// bodies are written.
-std::vector<std::string> DefaultBlockLines() { return {}; }
+// The lines the block writers add for a new worksheet: the Symmetry,
+// PhaseGratingSequence and ExWorksheet blocks.
+std::vector<std::string> DefaultBlockLines() {
+  return {"Symmetry", "0", "0", "", "END", "PhaseGratingSequence", "", "END", "ExWorksheet", "1 0 0 0 0", "END"};
+}
 
 // A worksheet whose header fields all differ from the defaults and fit their columns.
 void FillHeader(WorkSheet1& ws) {
