@@ -92,11 +92,12 @@ TEST_F(ExportPictureTest, OfferedNameGetsPngExtensionOnlyWithoutOne) {
 TEST_F(ExportPictureTest, FilterListsPngJpegTiffPictInOrder) {
   const FileTypeFilter filter = mFiles::PictureExportFilter();
   ASSERT_EQ(filter.Types.size(), 4u);
-  EXPECT_EQ(&typesFiles::PNG(), &typesFiles::PNG());
   EXPECT_EQ(filter.Types[0].Name, "PNG");
   EXPECT_EQ(filter.Types[1].Name, "JPEG");
   EXPECT_EQ(filter.Types[2].Name, "TIFF");
   EXPECT_EQ(filter.Types[3].Name, "PICT");
+  EXPECT_EQ(filter.Types[0].Extensions, ".png");
+  EXPECT_EQ(filter.Types[3].Extensions, ".pct");
 }
 
 struct WriteCase {
