@@ -36,8 +36,8 @@ inline float Apply(const float* row, const double* c) {
 }
 
 // The expansion shared by the direct and the threaded form.  `afterSource`
-// runs after each source atom (i, n: its index and the last source index)
-// and returns false to stop; the result is false when it stopped.
+// runs after each source atom (with its index) and returns false to stop;
+// the result is false when it stopped.
 template <class AfterSource>
 bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, AfterSource&& afterSource) {
   if (atoms.empty()) return true;
@@ -85,7 +85,7 @@ bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, AfterSou
         }
       }
     }
-    if (!afterSource(i, n)) return false;
+    if (!afterSource(i)) return false;
   }
   return true;
 }
@@ -118,7 +118,7 @@ Model::Model() = default;
 Model::~Model() = default;
 
 void Model::CreateAtomsFromSymmetry(std::vector<Atom>& atoms, bool centro) {
-  Expand(Sym, atoms, centro, [](std::int64_t, std::int64_t) { return true; });
+  Expand(Sym, atoms, centro, [](std::int64_t) { return true; });
 }
 
 bool Model::CreateAtomsFromSymmetryByThread(platform::Window* w, std::vector<Atom>& atoms, bool centro) {
@@ -184,7 +184,7 @@ void CreateAtomsFromSymmetryThread::Event_Run() {
   pStartTicks = progress.pStartTicks;
   pTicks = progress.pTicks;
 
-  const bool completed = Expand(Model->Sym, *atoms, IsSymmetry, [this, &progress](std::int64_t i, std::int64_t) {
+  const bool completed = Expand(Model->Sym, *atoms, IsSymmetry, [this, &progress](std::int64_t i) {
     const bool stop = progress.Step(i);
     pTicks = progress.pTicks;
     return !stop;

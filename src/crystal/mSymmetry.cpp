@@ -50,9 +50,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int Data_No(std::string_view ops) {
+std::int64_t Data_No(std::string_view ops) {
   if (Trim(ops).empty()) return 1;
-  int fields = 1;
+  std::int64_t fields = 1;
   for (char c : ops)
     if (c == ';') ++fields;
   return fields;

@@ -7,6 +7,7 @@
 // The Symmetry file: one space group per line (lines end at CR, LF or CR LF);
 // columns 1 to 4 hold the number (blanks around it allowed), and the symbol
 // starts in column 14 and runs to the first blank after it.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace mSymmetry {
 // The number of symmetry operations in an operation text: 1 for a text that
 // is empty or blank, otherwise the number of ";"-separated fields (a ";" at
 // the end counts an empty last field).
-int Data_No(std::string_view ops);
+std::int64_t Data_No(std::string_view ops);
 
 // The display name of space group `no` from the suite's Symmetry file
 // (mGlobals::gSymmetryFile): "62: Pnma", or "cif (62): Pnma" with cifStyle.

@@ -345,17 +345,41 @@ TEST(SymmetryExpansionByThread, ReportsAtMostOncePerFifthOfASecond) {
   EXPECT_EQ(run.atoms.size(), 5000u);
 }
 
-TEST(SymmetryExpansionByThread, ReportsOnlyAtEveryThousandthAtom) {
-  // A clock that moves by a second at every reading: every thousandth
-  // source atom reports; the last report comes after atom 2000 of 0..2499.
+// Runs the worker with a clock that moves by a second at every reading, and
+// returns the percentages the sheet showed, in the order shown.
+std::vector<int> ReportsWithAMovingClock(WorkerRun& run) {
   double now = 5.0e9;
-  platform::SetClockSource([&now] { return now += 1.0e6; });
-  WorkerRun run(2500);
+  std::vector<int> shown;
+  platform::SetClockSource([&] {
+    if (shown.empty() || shown.back() != run.sheet.Progress()) shown.push_back(run.sheet.Progress());
+    return now += 1.0e6;
+  });
   run.worker.Event_Run();
   platform::SetClockSource({});
+  if (shown.back() != run.sheet.Progress()) shown.push_back(run.sheet.Progress());
+  return shown;
+}
+
+TEST(SymmetryExpansionByThread, ReportsOnlyAtEveryThousandthAtom) {
+  // Every thousandth source atom of 0..2499 reports, and no other: 0, 1000
+  // and 2000 give 0 %, 40 % and 80 % (truncated).
+  WorkerRun run(2500);
+  EXPECT_EQ(ReportsWithAMovingClock(run), (std::vector<int>{0, 40, 80}));
   EXPECT_TRUE(run.worker.Finished);
-  EXPECT_EQ(run.sheet.Progress(), 80);  // 2000 / 2499, truncated
   EXPECT_NE(run.sheet.Text().find("Remaining time : "), std::string::npos);
+}
+
+TEST(SymmetryExpansionByThread, AtomsNamingNoElementCountForTheReports) {
+  WorkerRun run(2500);
+  for (std::size_t k = 0; k < run.atoms.size(); k += 2) {
+    run.atoms[k].Type = -1;
+    run.atoms[k].X = 1.5;
+  }
+  EXPECT_EQ(ReportsWithAMovingClock(run), (std::vector<int>{0, 40, 80}));
+  EXPECT_TRUE(run.worker.Finished);
+  ASSERT_EQ(run.atoms.size(), 2500u + 1250u);  // one image per atom of Type 6
+  EXPECT_EQ(run.atoms[0].X, 1.5);
+  EXPECT_EQ(run.atoms[2498].X, 1.5);
 }
 
 TEST(SymmetryExpansionByThread, OneSourceAtomReportsWithoutDividingByZero) {

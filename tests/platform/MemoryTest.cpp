@@ -13,6 +13,13 @@ TEST(AdviseLargeBlock, IsOnlyAHint) {
   platform::AdviseLargeBlock(small.data(), small.size());
   EXPECT_EQ(small[99], 'a');
 
+  // Content already written is kept.
+  std::vector<double> written(std::size_t{1} << 20, 2.5);  // 8 MB
+  platform::AdviseLargeBlock(written.data(), written.size() * sizeof(double));
+  EXPECT_EQ(written.front(), 2.5);
+  EXPECT_EQ(written[written.size() / 2], 2.5);
+  EXPECT_EQ(written.back(), 2.5);
+
   std::vector<double> block;
   block.reserve(std::size_t{3} << 20);  // 24 MB, not yet written
   platform::AdviseLargeBlock(block.data(), block.capacity() * sizeof(double));
