@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ struct ModelFileCase {
   const char* path;
   bool model;
 };
+
+// Shown by gtest for GetParam(): the path and the expected answer.
+void PrintTo(const ModelFileCase& c, std::ostream* os) {
+  *os << '"' << c.path << "\" " << (c.model ? "is a model file" : "is not a model file");
+}
 
 class ModelFileTest : public ::testing::TestWithParam<ModelFileCase> {};
 

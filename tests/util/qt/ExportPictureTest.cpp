@@ -20,6 +20,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -106,6 +107,10 @@ struct WriteCase {
   bool lossless;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << '"' << c.name << "\" written as " << c.format;
+}
+
 class WritePictureFormats : public ExportPictureTest,
                             public ::testing::WithParamInterface<WriteCase> {};
 
@@ -173,6 +178,8 @@ struct RefusedCase {
   const char* name;
   const char* messagePart;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << '"' << c.name << "\" refused"; }
 
 class WritePictureRefused : public ExportPictureTest,
                             public ::testing::WithParamInterface<RefusedCase> {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -193,6 +194,12 @@ struct PictCase {
   mFiles::PictPacking packing;
   int expectedPackType;
 };
+
+void PrintTo(const PictCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << " pixels, "
+      << (c.packing == mFiles::PictPacking::ComponentRuns ? "packing" : "no packing")
+      << " asked, packType " << c.expectedPackType << " expected";
+}
 
 // "100x40_Packed": readable names for the parameterised cases.
 std::string PictCaseName(const ::testing::TestParamInfo<PictCase>& info) {
