@@ -310,6 +310,12 @@ TEST(WSImporter, EachFailureShowsItsMessageAndFinishesWithoutAtoms) {
          w.Exec("CREATE TABLE Atoms (exindex INTEGER, Name TEXT)");
        },
        kAccess},
+      {"database without tables",
+       [](const auto& p) {
+         wstest::Writer w(p);
+         w.Exec("PRAGMA user_version = 7");  // writes the header page, no table
+       },
+       kAccess},
       {"table DA empty", [](const auto& p) { WriteRDB(p, {}); }, kEmpty},
   };
   for (const Case& c : cases) {
