@@ -22,10 +22,12 @@ namespace {
 // The product of the first n rows and columns of a and b into p, which
 // keeps its other entries.  The running sum is rounded to float after
 // every term, as it is when it is written back into a block each time.
+// It is kept in a volatile float: GCC 12's vectorizer otherwise carries it
+// in double from term to term at -O3 and skips the roundings.
 void MultiplyInto(const MatrixBlock& a, const MatrixBlock& b, MatrixBlock& p, int n) {
   for (int k = 0; k < n; ++k) {
     for (int r = 0; r < n; ++r) {
-      float sum = 0.0f;
+      volatile float sum = 0.0f;
       for (int j = 0; j < n; ++j)
         sum = static_cast<float>(static_cast<double>(sum) +
                                  static_cast<double>(a(r, j)) * static_cast<double>(b(j, k)));

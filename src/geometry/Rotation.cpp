@@ -81,7 +81,9 @@ void MatrixOpenGL::Multiply3x3(MatrixOpenGL& other, bool floatSums) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       if (floatSums) {
-        float sum = 0.0f;
+        // Volatile so that the optimiser cannot keep the sum in double
+        // between terms (GCC 12's vectorizer does at -O3).
+        volatile float sum = 0.0f;
         for (int k = 0; k < 3; ++k)
           sum = static_cast<float>(static_cast<double>(sum) +
                                    static_cast<double>(o(i, k)) * static_cast<double>(r(k, j)));
