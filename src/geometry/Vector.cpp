@@ -53,24 +53,22 @@ Vector Crossproduct(const Vector& a, const Vector& b) {
 }
 
 Vector NormalizeVector(const Vector& v) {
-  const double x = v.X(), y = v.Y(), z = v.Z();
-  const float len = static_cast<float>(std::sqrt((x * x + y * y) + z * z));
-  const double l = len;
+  // The length rounded to float, then widened again for the divisions.
+  const double len = static_cast<float>(v.Length());
   Vector r;
-  r.XYZ(x / l, y / l, z / l);
+  r.XYZ(v.X() / len, v.Y() / len, v.Z() / len);
   return r;
 }
 
 void Normalize(CoordBlock& b) {
-  const double x = b.x, y = b.y, z = b.z;
-  const double len = std::sqrt((x * x + y * y) + z * z);
+  const double len = Vector(b).Length();  // kept in double
   if (len == 0.0) {
     MsgBox("Vector normalization error");
     return;
   }
-  b.x = static_cast<float>(x / len);
-  b.y = static_cast<float>(y / len);
-  b.z = static_cast<float>(z / len);
+  b.x = static_cast<float>(b.x / len);
+  b.y = static_cast<float>(b.y / len);
+  b.z = static_cast<float>(b.z / len);
 }
 
 }  // namespace OpenGLModule
