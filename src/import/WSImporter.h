@@ -29,7 +29,8 @@
 //   an invalid cell of a crystal worksheet (an edge <= 0, an angle outside
 //   0 to 180 degrees exclusive, or angles that form no cell).
 // An error while reading the rows (a missing column, a damaged page, fewer
-// rows than counted) raises Finish and then passes on as a DatabaseException.
+// rows than counted) raises Finish and then passes on as a DatabaseException;
+// any other exception that ends the import also raises Finish first.
 //
 // The database is opened read-only and is never written.
 #include "crystal/Atom.h"
