@@ -45,7 +45,7 @@ public:
   // Takes one element's position into the box.
   template <class Elem>
   void CheckAtom(const Elem& e) {
-    const auto& p = Deref(e).Position();
+    const auto p = Deref(e).Position();
     CheckPosition(p.X(), p.Y(), p.Z());
   }
   // The same for a position given by its coordinates.
@@ -95,11 +95,11 @@ BoxBlock Exporter::CalculateBox(const Group& group, double scale) {
     return ScaledBlock(scale);
   }
   {
-    const auto& p = Deref(group.GetElem(0)).Position();
+    const auto p = Deref(group.GetElem(0)).Position();
     pSetTo(p.X(), p.Y(), p.Z());
   }
   for (std::int64_t i = 1; i <= static_cast<std::int64_t>(group.GetSize()) - 1; ++i) {
-    const auto& p = Deref(group.GetElem(i)).Position();
+    const auto p = Deref(group.GetElem(i)).Position();
     pGrow(p.X(), p.Y(), p.Z());
   }
   return ScaledBlock(scale);
