@@ -22,8 +22,6 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 using worksheet::BlockLines;
@@ -165,17 +163,6 @@ float BlockLines::Single(double value) {
   return static_cast<float>(value);
 }
 
-std::optional<std::string> ReadWorksheetText(const std::filesystem::path& f) {
-  std::error_code ec;
-  if (f.empty() || std::filesystem::is_directory(f, ec)) return std::nullopt;
-  std::ifstream in(f, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
-  return std::move(buffer).str();
-}
-
 }  // namespace worksheet
 
 // ---- Dispatch ---------------------------------------------------------------------------
@@ -295,9 +282,7 @@ WorkSheet1::NextBlock WorkSheet1::pReadSymmetryBlock(LineReader& in, ReadState& 
 
 void WorkSheet1::pWriteSymmetryBlock(std::string& out) const {
   const std::string number = DisplaySymNo();
-  if (number.find_first_of("\r\n") != std::string::npos)
-    throw RuntimeException(
-        "The space-group number holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
+  worksheet::RefuseLineBreaks(number, "the space-group number");
   worksheet::RefuseEndLines(Symmetry, "the symmetry operations");
   out += "Symmetry\n";
   out += number + "\n";
@@ -309,17 +294,20 @@ void WorkSheet1::pWriteSymmetryBlock(std::string& out) const {
 // ---- PhaseGratingSequence ----------------------------------------------------------------
 
 WorkSheet1::NextBlock WorkSheet1::pReadPhaseGratingSequenceBlock(LineReader& in, ReadState& state) {
-  // Every line up to "END" belongs to the text, also when the file ends first.
+  // The end of the file is tested before the line in hand is added, so a
+  // block that the file cuts off loses its last line (the line end added
+  // in front of it stays).
   PhaseGratingSequence.clear();
-  bool first = true;
-  while (!in.AtEnd()) {
-    const std::string line = in.ReadLine();
-    if (IsEndLine(line)) return std::nullopt;
-    if (!first) PhaseGratingSequence += kLineEnd;
-    PhaseGratingSequence += line;
-    first = false;
+  std::string d = in.ReadLine();
+  for (;;) {
+    if (IsEndLine(d)) return std::nullopt;
+    if (in.AtEnd()) break;
+    PhaseGratingSequence += d;
+    d = in.ReadLine();
+    if (!IsEndLine(d)) PhaseGratingSequence += kLineEnd;
   }
-  state.problems.push_back("the \"PhaseGratingSequence\" block has no \"END\" line; the rest of the file was taken as its text");
+  state.problems.push_back(
+      "the \"PhaseGratingSequence\" block has no \"END\" line; the text was taken up to its last line");
   return std::nullopt;
 }
 
@@ -437,9 +425,9 @@ void WorkSheet1::LoadNonCrystal(const std::filesystem::path& f) {
     MsgBox(kNotAccepted);
     return;
   }
-  const auto text = worksheet::ReadWorksheetText(f);
-  if (!text) return;
-  LineReader in(*text);
+  std::string text;
+  if (!worksheet::ReadFileText(f, text)) return;
+  LineReader in(std::move(text));
   ReadState state;
   state.setCrystalFlag = false;
   while (!in.AtEnd()) {

@@ -95,19 +95,13 @@ WorkSheet1::NextBlock WorkSheet1::pReadExCBEDBlock(LineReader& in, ReadState& st
 void WorkSheet1::pWriteCBEDBlocks(std::string& out) const {
   std::string line;
   line.reserve(181);
-  {
-    const std::string res = Trim(Str(CbedRes));
-    if (res.size() != 1)
-      throw RuntimeException("The value " + res +
-                             " of CbedRes is wider than its 1 column in the WorkSheet file; the file was not saved.");
-    line += res;
-  }
-  line += worksheet::TextFieldW(CbedDia, 10, "CbedDia");
+  line += worksheet::TextField(Str(CbedRes), 1, "CbedRes", true);
+  line += worksheet::TextField(CbedDia, 10, "CbedDia", true);
   line += NumField(CbedC1, 10, "CbedC1");
   line += NumField(CbedC2, 10, "CbedC2");
   line += NumField(CbedType, 10, "CbedType");
-  line += worksheet::TextFieldW(CbedCyM, 10, "CbedCyM");
-  line += worksheet::TextFieldW(CbedCyN, 10, "CbedCyN");
+  line += worksheet::TextField(CbedCyM, 10, "CbedCyM", true);
+  line += worksheet::TextField(CbedCyN, 10, "CbedCyN", true);
   line += NumField(CbedPX, 10, "CbedPX");
   line += NumField(CbedPY, 10, "CbedPY");
   line += NumField(CbedSABB, 10, "CbedSABB");
@@ -222,7 +216,7 @@ WorkSheet1::NextBlock WorkSheet1::pReadDIFBlock(LineReader& in, ReadState& state
 
 void WorkSheet1::pWriteDIFBlock(std::string& out) const {
   auto field = [](std::int32_t v, int width, std::string_view what) {
-    return worksheet::TextFieldW(Trim(Str(v)), width, what);
+    return worksheet::TextField(Trim(Str(v)), width, what, true);
   };
   out += "DIF\n" + field(DifNType, 1, "DifNType") + field(DifNDif, 4, "DifNDif") + field(DifMDif, 4, "DifMDif") +
          field(DifCNDif, 1, "DifCNDif") + field(DifCMDif, 1, "DifCMDif") + "\nEND\n";

@@ -10,6 +10,7 @@
 #include "util/FileHelpers.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
+#include "worksheet/WorkSheetBlockText.h"
 #include "worksheet/WorkSheetLines.h"
 
 #include <atomic>
@@ -46,42 +47,18 @@ double MapFMD(double v) {
 
 // ---- Writing ------------------------------------------------------------------
 
-std::string Template(int width) { return std::string(static_cast<std::size_t>(width), '@'); }
+// A numeric field: blanks and the number's text, right-aligned (see NumField).
+std::string NumberField(double x, int width, std::string_view name) { return worksheet::NumField(x, width, name); }
 
-[[noreturn]] void RefuseWidth(std::string_view name, std::string_view text, int width) {
-  throw RuntimeException("The value " + Trim(text) + " of " + std::string(name) +
-                         " is wider than its " + Str(width) +
-                         " columns in the WorkSheet file; the file was not saved.");
-}
-
-// A numeric field of `width` columns: blanks and the number's text, right-aligned.
-// Throws the FormatEx exception for |x| >= 1000000, and refuses a text wider
-// than the field, which would shift the rest of its line.
-std::string NumberField(double x, int width, std::string_view name) {
-  std::string t = utility::FormatEx(x, Template(width));
-  if (worksheet::CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(name, t, width);
-  return t;
+// A text field of the header: right-aligned, without the comma change.
+std::string TextField(std::string_view s, int width, std::string_view name) {
+  return worksheet::TextField(s, width, name, false);
 }
 
 std::string BoolField(bool b) { return Str(utility::Bool2Int(b)); }
 
-// A text field of `width` columns, right-aligned; refused when wider or when
-// it holds a line break (which would end the line early).
-std::string TextField(std::string_view s, int width, std::string_view name) {
-  if (s.find_first_of("\r\n") != std::string_view::npos)
-    throw RuntimeException("The text of " + std::string(name) +
-                           " holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
-  std::string t = utility::FormatEx(s, Template(width), false);
-  if (worksheet::CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(name, s, width);
-  return t;
-}
-
-// A one-column Integer field (line 12, 13 and 14): the values 0 to 9.
-std::string DigitField(std::int32_t v, std::string_view name) {
-  std::string t = Str(v);
-  if (t.size() != 1) RefuseWidth(name, t, 1);
-  return t;
-}
+// A one-column Integer field (lines 12, 13 and 14): the values 0 to 9.
+std::string DigitField(std::int32_t v, std::string_view name) { return TextField(Str(v), 1, name); }
 
 // ---- Replacing the file ---------------------------------------------------------
 
@@ -381,7 +358,11 @@ std::string WorkSheet1::pComposeHeader() const {
   {
     std::string s = DigitField(Opt10, "Opt10") + NumberField(static_cast<double>(Xbrightness), 9, "Xbrightness") +
                     NumberField(static_cast<double>(Xcontrast), 9, "Xcontrast");
-    for (int i = 0; i < 10; ++i) s += mSubRoutines::FormatColumnToRight(Text[i], 6);
+    for (int i = 0; i < 10; ++i) {
+      const std::string what = "Text(" + Str(i) + ")";
+      worksheet::RefuseLineBreaks(Text[i], what);
+      s += mSubRoutines::FormatColumnToRight(Text[i], 6);
+    }
     line(s + "  Half_Tone");
   }
   line(NumberField(static_cast<double>(Xrange), 10, "Xrange") +

@@ -132,9 +132,9 @@ void WorkSheet1::LoadModelView(const std::filesystem::path& f) {
     MsgBox(kNotAccepted);
     return;
   }
-  const auto text = worksheet::ReadWorksheetText(f);
-  if (!text) return;
-  LineReader in(*text);
+  std::string text;
+  if (!worksheet::ReadFileText(f, text)) return;
+  LineReader in(std::move(text));
   while (!in.AtEnd()) {
     if (!worksheet::EqualsIgnoreCase(in.ReadLine(), "ModelView")) continue;
     ReadState state;
@@ -148,9 +148,9 @@ void WorkSheet1::LoadModelView(const std::filesystem::path& f) {
 
 WorkSheet1::eMODELVIEW_STATE WorkSheet1::CheckModelViewState(const std::filesystem::path& f) const {
   eMODELVIEW_STATE state = eMODELVIEW_STATE::NOT_CHANGED;
-  const auto text = worksheet::ReadWorksheetText(f);
-  if (!text) return state;
-  LineReader in(*text);
+  std::string text;
+  if (!worksheet::ReadFileText(f, text)) return state;
+  LineReader in(std::move(text));
   while (!in.AtEnd()) {
     if (!worksheet::EqualsIgnoreCase(in.ReadLine(), "ModelViewState")) continue;
     switch (worksheet::IntegerOf(in.ReadLine())) {

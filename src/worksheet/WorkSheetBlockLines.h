@@ -11,7 +11,6 @@
 #include "worksheet/WorkSheetLines.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,11 +59,6 @@ private:
 
 // The keyword text of a block, as the writer puts it out.
 std::string_view KeywordOf(WorkSheet1::Block block);
-
-// The whole worksheet file f; nothing when it cannot be opened (missing, a
-// folder, no permission).  A failure while reading an opened file throws
-// IOException.
-std::optional<std::string> ReadWorksheetText(const std::filesystem::path& f);
 
 // Up to 40 characters of a line, for a message.
 std::string Quote(std::string_view text);

@@ -87,11 +87,15 @@ std::string NumField(double x, int width, std::string_view what) {
   return t;
 }
 
-std::string TextFieldW(std::string_view text, int width, std::string_view what) {
+void RefuseLineBreaks(std::string_view text, std::string_view what) {
   if (text.find_first_of("\r\n") != std::string_view::npos)
     throw RuntimeException("The text of " + std::string(what) +
                            " holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
-  std::string t = utility::FormatEx(text, Template(width), true);
+}
+
+std::string TextField(std::string_view text, int width, std::string_view what, bool commaToPeriod) {
+  RefuseLineBreaks(text, what);
+  std::string t = utility::FormatEx(text, Template(width), commaToPeriod);
   if (CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(what, text, width);
   return t;
 }

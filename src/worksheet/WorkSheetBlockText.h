@@ -1,6 +1,6 @@
 #pragma once
-// Number and field texts of the worksheet's keyword blocks, and the checks
-// the block readers make on what they read.
+// Number and field texts of the worksheet file (header lines and keyword
+// blocks), and the checks the block readers make on what they read.
 //
 // Block values are written in plain decimal notation, never with an
 // exponent, so that every reader of the file (the suite's among them, which
@@ -33,9 +33,13 @@ std::string Template(int width);
 std::string NumField(double x, int width, std::string_view what);
 
 // A text field of `width` columns, right-aligned, its first comma made a
-// period.  A text wider than the field, or holding a line break, is refused
-// with a RuntimeException naming `what`.
-std::string TextFieldW(std::string_view text, int width, std::string_view what);
+// period when `commaToPeriod`.  A text wider than the field, or holding a
+// line break, is refused with a RuntimeException naming `what`.
+std::string TextField(std::string_view text, int width, std::string_view what, bool commaToPeriod);
+
+// Throws RuntimeException naming `what` when `text` holds a line break,
+// which would end its line early in the file.
+void RefuseLineBreaks(std::string_view text, std::string_view what);
 
 // Throws RuntimeException naming `what` when `text` holds a line that reads
 // as the end of a block ("END", letter case ignored), which would cut the

@@ -594,7 +594,7 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
   const std::string oldBytes = "v4.0\nthe old worksheet\r\nkept byte for byte\n";
   struct Case {
     const char* name;
-    // Prepares the worksheet and the folder; returns False to skip the case.
+    // Prepares the worksheet and the folder.
     std::function<bool(WorkSheet1&, const fs::path& target)> prepare;
     bool load;            // LoadFromFile instead of SaveToFile
     bool oldFileExists;   // an old file lies at the target
@@ -611,9 +611,6 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
          return true;
        },
        false, true, kReadOnly, false},
-      {"unwritable folder",
-       [this](WorkSheet1&, const fs::path& t) { return MakeFolderUnwritable(t.parent_path()); }, false, true,
-       kOpenFailed, false},
       {"missing folder", [](WorkSheet1&, const fs::path&) { return true; }, false, false, kOpenFailed, false},
       {"huge value",
        [](WorkSheet1& ws, const fs::path&) {
@@ -645,7 +642,7 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
          ws.Opt8 = 10;
          return true;
        },
-       false, true, "The value 10 of Opt8 is wider than its 1 columns in the WorkSheet file; the file was not saved.",
+       false, true, "The value 10 of Opt8 is wider than its 1 column in the WorkSheet file; the file was not saved.",
        true},
       {"title wider than its columns",
        [](WorkSheet1& ws, const fs::path&) {
@@ -663,6 +660,13 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
        },
        false, true,
        "The text of Title holds a line break, which the WorkSheet file cannot keep; the file was not saved.", true},
+      {"half-tone text with a line break",
+       [](WorkSheet1& ws, const fs::path&) {
+         ws.Text[3] = "0\r5";
+         return true;
+       },
+       false, true,
+       "The text of Text(3) holds a line break, which the WorkSheet file cannot keep; the file was not saved.", true},
   };
 
   for (const Case& c : cases) {
@@ -674,10 +678,7 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
     if (c.oldFileExists) WriteBytes(target, oldBytes);
     WorkSheet1 ws;
     FillHeader(ws);
-    if (!c.prepare(ws, target)) {
-      std::cout << "[ skipped  ] " << c.name << ": cannot be arranged here\n";
-      continue;
-    }
+    ASSERT_TRUE(c.prepare(ws, target));
     messages.shown.clear();
     std::string thrownMessage;
     bool result = true;
@@ -710,6 +711,23 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
       EXPECT_FALSE(fs::exists(target));
     }
   }
+}
+
+// A folder that refuses new files needs its permissions (or, for the
+// superuser, the immutable attribute, which not every file system offers).
+TEST_F(WorkSheetFile, FolderThatRefusesNewFilesLeavesTheOldFileAsItWas) {
+  const std::string oldBytes = "v4.0\nthe old worksheet\n";
+  const fs::path folder = dir / "locked";
+  fs::create_directories(folder);
+  const fs::path target = folder / "ws.WS1";
+  WriteBytes(target, oldBytes);
+  if (!MakeFolderUnwritable(folder)) GTEST_SKIP() << "no way to make a folder refuse new files here";
+  WorkSheet1 ws;
+  FillHeader(ws);
+  EXPECT_FALSE(ws.SaveToFile(target));
+  EXPECT_EQ(messages.shown, std::vector<std::string>{kOpenFailed});
+  EXPECT_EQ(ReadBytes(target), oldBytes);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"ws.WS1"});  // no temporary file left
 }
 
 TEST_F(WorkSheetFile, SavingKeepsTheOldFilesPermissionsAndFollowsALink) {

@@ -206,9 +206,11 @@ TEST_F(BlockFile, WrittenValuesReadBackTheSame) {
 
     const std::string text = ws.ComposeFileText();
     const auto lines = SplitLines(text);
-    for (std::size_t i = 16; i < lines.size(); ++i)
-      if (!lines[i].empty() && (std::isdigit(static_cast<unsigned char>(lines[i][0])) || lines[i][0] == '-'))
+    for (std::size_t i = 16; i < lines.size(); ++i) {
+      if (!lines[i].empty() && (std::isdigit(static_cast<unsigned char>(lines[i][0])) || lines[i][0] == '-')) {
         ASSERT_EQ(lines[i].find_first_of("eE"), std::string::npos) << lines[i];
+      }
+    }
     WorkSheet1 back;
     back.LoadFromFile(Write(text));
     ExpectSameBlocks(back, ws);

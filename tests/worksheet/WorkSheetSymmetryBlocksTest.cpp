@@ -108,11 +108,30 @@ TEST_F(BlockFile, PhaseGratingSequence) {
     back.LoadFromFile(Write(ws.ComposeFileText()));
     EXPECT_EQ(back.PhaseGratingSequence, text);
   }
-  // Cut off by the end of the file: every line read is kept, with a message.
+  // Cut off by the end of the file: the last line read is not part of the
+  // text, the line end in front of it is; a message tells of the cut.
+  const std::pair<const char*, const char*> cut[] = {
+      {"PhaseGratingSequence\nA\nB\n", "A\n"},
+      {"PhaseGratingSequence\nA\nB", "A\n"},
+      {"PhaseGratingSequence\nA\n", ""},
+      {"PhaseGratingSequence\n", ""},
+      {"PhaseGratingSequence\nA\nB\nC\n", "A\nB\n"},
+  };
+  for (const auto& [blocks, text] : cut) {
+    SCOPED_TRACE(blocks);
+    messages.shown.clear();
+    WorkSheet1 ws;
+    ws.PhaseGratingSequence = "old";
+    LoadBlocks(ws, blocks);
+    EXPECT_EQ(ws.PhaseGratingSequence, text);
+    EXPECT_NE(Message().find("the \"PhaseGratingSequence\" block has no \"END\" line"), std::string::npos);
+  }
+  // An "END" line that is the file's last line (without a line end) ends the block.
+  messages.shown.clear();
   WorkSheet1 ws;
-  LoadBlocks(ws, "PhaseGratingSequence\nA\nB\n");
+  LoadBlocks(ws, "PhaseGratingSequence\nA\nB\nEND");
   EXPECT_EQ(ws.PhaseGratingSequence, "A\nB");
-  EXPECT_NE(Message().find("the \"PhaseGratingSequence\" block has no \"END\" line"), std::string::npos);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(BlockFile, ExWorksheetLine) {

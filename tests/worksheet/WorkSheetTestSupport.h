@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -89,12 +91,14 @@ protected:
 
   // Makes `folder` refuse new files: by its permissions, or, for the
   // superuser (whom permissions do not stop), by the immutable attribute.
-  // False when neither works here.
+  // False when neither works here (chattr missing, or a file system such as
+  // tmpfs or overlayfs that has no immutable attribute); the caller skips.
   bool MakeFolderUnwritable(const fs::path& folder) {
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (!CanCreateIn(folder)) return true;
-    fs::permissions(folder, fs::perms::owner_all);
-    if (std::system(("chattr +i '" + folder.string() + "' 2>/dev/null").c_str()) == 0) {
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, ec);
+    if (!ec && !CanCreateIn(folder)) return true;
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    if (std::system(("chattr +i '" + folder.string() + "' >/dev/null 2>&1").c_str()) == 0) {
       immutable = folder;
       if (!CanCreateIn(folder)) return true;
     }
