@@ -1,8 +1,13 @@
 // CIF import end to end: a generated P1 file with 200,000 atom sites (about
 // 11 MB, values with standard uncertainties) read from disk into a filled
-// atom list and worksheet.
+// atom list and worksheet, by the reader alone and by the threaded import
+// into a model behind a progress sheet (no user interface: the owner waits
+// for its worker).
+#include "crystal/Model.h"
 #include "crystal/mAtom.h"
 #include "import/CIFImporter.h"
+#include "import/CIFToModelImporter.h"
+#include "platform/ProgressWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -76,6 +81,29 @@ void BM_CIFImport(benchmark::State& state) {
   std::filesystem::remove_all(file.parent_path(), ec);
 }
 BENCHMARK(BM_CIFImport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The file into a new model on a worker thread, as the scene loads it: the
+// model's atoms, name and worksheet filled, the worker joined.
+void BM_CIFImportToModelByThread(benchmark::State& state) {
+  mAtom::InitAtom();
+  platform::WaitingProgressPresenter waiting;
+  platform::ProgressPresenter* previous = platform::SetProgressPresenter(&waiting);
+  const auto file = MakeFile();
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+  for (auto _ : state) {
+    Model m;
+    const bool canceled = CIFToModelImportThread::ImportByThread(nullptr, file, m);
+    if (canceled || m.Atoms.size() != static_cast<std::size_t>(kAtoms) || !m.WorkSheet1)
+      state.SkipWithError("incomplete import");
+    benchmark::DoNotOptimize(m.Atoms.data());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+  platform::SetProgressPresenter(previous);
+  std::error_code ec;
+  std::filesystem::remove_all(file.parent_path(), ec);
+}
+BENCHMARK(BM_CIFImportToModelByThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

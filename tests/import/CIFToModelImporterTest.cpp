@@ -507,7 +507,8 @@ TEST(CIFToModelImportThread, SheetIsTitledAndClosesAfterTheImport) {
   ModalPresenter presenter;
   PresenterScope scope(&presenter);
   TempFolder dir;
-  const auto file = dir.Write("t.cif", Generated(2000));
+  // Enough atoms for the array to grow into blocks of several megabytes.
+  const auto file = dir.Write("t.cif", Generated(60000));
   Model m;
   bool canceled = true;
   ASSERT_NO_THROW(canceled = CIFToModelImportThread::ImportByThread(nullptr, file, m));
@@ -516,7 +517,7 @@ TEST(CIFToModelImportThread, SheetIsTitledAndClosesAfterTheImport) {
     EXPECT_EQ(presenter.title, "CIF Importer");
     EXPECT_TRUE(presenter.closed);
   }
-  ASSERT_EQ(m.Atoms.size(), 2000u);
+  ASSERT_EQ(m.Atoms.size(), 60000u);
   ExpectGeneratedAtoms(m.Atoms);
 }
 
