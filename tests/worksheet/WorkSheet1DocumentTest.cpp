@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 using namespace wstest;
 using State = WorkSheet1::eMODELVIEW_STATE;
@@ -131,6 +135,90 @@ TEST(WorkSheetDefaults, NewWorksheetHoldsEveryDefault) {
   EXPECT_EQ(static_cast<double>(ws.Xcontrast), 1.2999999523162842);
   EXPECT_EQ(ws.Xrange, 1.5f);
   EXPECT_EQ(ws.Xslice, 1.0f);
+}
+
+namespace {
+
+using Int = std::int32_t;
+using Str = std::string;
+
+// Every public property of a single value: its type and its value in a new worksheet.
+#define WS_PUBLIC_SCALARS(X)                                                                                   \
+  /* Identity, cell and symmetry. */                                                                          \
+  X(BOVER, double, 0) X(FNAME, Str, "") X(IsCenterOfSymmetry, bool, false) X(isSymNoCIFSpecial, bool, false)  \
+  X(ModelView, Str, "") X(m_sSymNo, Str, "0") X(m_sVersion, Str, "") X(nAtoms, Int, 0)                        \
+  X(PhaseGratingSequence, Str, "") X(Symmetry, Str, "") X(Title, Str, "")                                    \
+  /* Calculation settings. */                                                                                 \
+  X(FMAX1, double, 1) X(FMAX2, double, 1) X(FMD1, double, 1) X(FMD2, double, 1) X(FMIN1, double, 0)          \
+  X(FMIN2, double, 0) X(HSCALE, double, 1) X(MMAX, Int, 20) X(MultisliceCalculation, bool, true)              \
+  X(MultisliceIsAppending, bool, false) X(NDSF, double, 1) X(nSlice, Int, 1) X(NSTAT, Int, 10)                \
+  X(NWF, Int, 10) X(PhaseGratingSetup, bool, true) X(PotentialGrayScaleMap, bool, true)                       \
+  X(PotentialNumericalMap, bool, false) X(SMAX, double, 0.5) X(UTLIM, double, 0.99) X(VOLT, double, 100)      \
+  X(WaveFunctionGrayScaleMap, bool, true) X(WaveFunctionNumericalMap, bool, false) X(XMAX, double, 1)         \
+  X(XMIN, double, 0) X(YMAX, double, 1) X(YMIN, double, 0)                                                    \
+  /* Preferences. */                                                                                          \
+  X(Ch1, Int, 0) X(Opt1, Int, 0) X(Opt10, Int, 0) X(Opt2, Int, 0) X(Opt3, Int, 0) X(Opt4, Int, 0)             \
+  X(Opt5, Int, 0) X(Opt8, Int, 0) X(Xbrightness, float, 0.55f) X(Xcontrast, float, 1.3f) X(XIFM2, Int, 4)     \
+  X(XIFM3, Int, 0) X(Xrange, float, 1.5f) X(Xslice, float, 1.0f)                                              \
+  /* Extension line. */                                                                                       \
+  X(IsOutputHalftone, bool, true) X(IsPhysicalScale, bool, false) X(ListMode, Int, 0)                         \
+  X(StemDefocusStep, double, 0) X(StemNumFocuses, Int, 0)                                                     \
+  /* CBED. */                                                                                                 \
+  X(CbedC1, Int, 0) X(CbedC2, Int, 0) X(CbedCs5, double, 0) X(CbedCyM, Str, "") X(CbedCyN, Str, "")           \
+  X(CbedDef, double, 0) X(CbedDia, Str, "") X(CbedEachPG, Int, 0) X(CbedLineEX, double, 1)                    \
+  X(CbedLineEY, double, 1) X(CbedLinePointNum, Int, 11) X(CbedLineSX, double, 0) X(CbedLineSY, double, 0)     \
+  X(CbedProbePositionType, Int, 0) X(CbedPX, double, 0) X(CbedPY, double, 0) X(CbedRes, Int, 0)               \
+  X(CbedSABB, double, 0) X(CbedType, Int, 0) X(CbedVersion, Int, 0) X(hasCBED, bool, false)                   \
+  /* STEM. */                                                                                                 \
+  X(hasSTEM, bool, false) X(StemBFMax, double, 0) X(StemCs5, double, 0) X(StemDef, double, 0)                 \
+  X(StemDFMax, double, 0) X(StemDFMax2, double, 0) X(StemDFMin, double, 0) X(StemDFMin2, double, 0)           \
+  X(StemIsUseADFABF, bool, false) X(StemMed, double, 0) X(StemMScan, Int, 0) X(StemProbeX, double, 0)         \
+  X(StemProbeY, double, 0) X(StemRDisk, double, 0) X(StemRes, Int, 0) X(StemS12, double, 0)                   \
+  X(StemS13, double, 0) X(StemS22, double, 0) X(StemS23, double, 0) X(StemSABB, double, 0)                    \
+  X(StemVersion, Int, 0)                                                                                      \
+  /* DIF. */                                                                                                  \
+  X(DifCMDif, Int, 0) X(DifCNDif, Int, 0) X(DifMDif, Int, 0) X(DifNDif, Int, 0) X(DifNType, Int, 0)          \
+  X(hasDIF, bool, false)                                                                                      \
+  /* Crystal or non-crystal, orientation. */                                                                  \
+  X(m_hasNonCrystal, bool, false) X(m_isCrystal, bool, true) X(hasMW, bool, false)                            \
+  X(IsNonZeroMatrix3x3, bool, false) X(m_eModelViewState, State, State::NOT_CHANGED) X(useRotation, bool, false)
+
+#define WS_CHECK_TYPE(name, type, value) \
+  static_assert(std::is_same_v<decltype(WorkSheet1::name), type>, #name " has the wrong type");
+WS_PUBLIC_SCALARS(WS_CHECK_TYPE)
+#undef WS_CHECK_TYPE
+
+static_assert(std::is_same_v<decltype(WorkSheet1::Cell), std::array<double, 6>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::TILT0), std::array<double, 3>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::Text), std::array<std::string, 10>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::CbedAmp), std::array<double, 11>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::CbedAng), std::array<double, 11>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::StemAmp), std::array<double, 11>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::StemAng), std::array<double, 11>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::m_dAtomParamBox), std::array<double, 7>>);
+static_assert(std::is_same_v<decltype(WorkSheet1::m_dAtomParamLen), std::array<double, 4>>);
+static_assert(sizeof(MatrixBlock) == 64 && sizeof(CoordBlock) == 12 && sizeof(BoxBlock) == 24);
+
+}  // namespace
+
+TEST(WorkSheetDefaults, EveryPropertyHasItsTypeAndDefault) {
+  WorkSheet1 ws;
+#define WS_CHECK_DEFAULT(name, type, value) EXPECT_EQ(ws.name, static_cast<type>(value)) << #name;
+  WS_PUBLIC_SCALARS(WS_CHECK_DEFAULT)
+#undef WS_CHECK_DEFAULT
+  // The private ones, through their accessors.
+  EXPECT_EQ(ws.GetExecutionMode(), 0);
+  EXPECT_EQ(ws.GetThicknessUnit(), 0);
+  EXPECT_EQ(ws.GetImportConvToFracUnit(), Unit::Fractional);
+  EXPECT_FALSE(ws.IsTranslate_modelview());
+  EXPECT_EQ(ws.GetModelViewProjectionControl(), 0.0);
+  EXPECT_EQ(ws.GetModelViewProjectionForLastView(), 0.0);
+  EXPECT_EQ(ws.GetModelViewViewAxisForLastView(), 0);
+  // The arrays whose elements all start at 0.
+  for (const auto* a : {&ws.CbedAmp, &ws.CbedAng, &ws.StemAmp, &ws.StemAng})
+    EXPECT_EQ(*a, (std::array<double, 11>{}));
+  EXPECT_EQ(ws.m_dAtomParamBox, (std::array<double, 7>{}));
+  EXPECT_EQ(ws.m_dAtomParamLen, (std::array<double, 4>{}));
 }
 
 TEST(WorkSheetDefaults, MemoryBlocksStartZeroFilledAndSeparate) {
