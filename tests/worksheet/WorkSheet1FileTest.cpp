@@ -678,7 +678,12 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
     if (c.oldFileExists) WriteBytes(target, oldBytes);
     WorkSheet1 ws;
     FillHeader(ws);
+    // Members that reading resets first, and blocks: a failed load keeps them too.
+    ws.hasMW = ws.hasCBED = ws.hasSTEM = true;
+    ws.m_isCrystal = false;
+    ws.SetModelViewProjectionControl(0.5);
     ASSERT_TRUE(c.prepare(ws, target));
+    const std::string before = c.thrown ? std::string() : ws.ComposeFileText();
     messages.shown.clear();
     std::string thrownMessage;
     bool result = true;
@@ -705,7 +710,7 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
       EXPECT_EQ(ReadBytes(target), oldBytes);
       EXPECT_EQ(Names(folder), std::vector<std::string>{"ws.WS1"});  // no temporary file left
     } else if (c.load) {
-      ExpectHeaderAsFilled(ws);  // the object is unchanged
+      EXPECT_EQ(ws.ComposeFileText(), before);  // the object is unchanged, header and blocks
       EXPECT_FALSE(fs::is_regular_file(target));
     } else {
       EXPECT_FALSE(fs::exists(target));
