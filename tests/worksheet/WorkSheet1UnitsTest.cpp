@@ -119,6 +119,21 @@ TEST(WorkSheetUnits, SinglePrecisionStepsAreExact) {
   const float lambda =
       static_cast<float>(0.0242631 / std::sqrt(static_cast<double>(e) * (static_cast<double>(e) + 2.0)));
   EXPECT_EQ(ws.RegularizeRadiusToMrad(1), static_cast<float>(1.0 * (static_cast<double>(lambda) * 2000.0)));
+  // The milliradian formulas: in double from the widened argument, rounded once.
+  const auto D = [](float f) { return static_cast<double>(f); };
+  ws.Opt3 = 2;
+  EXPECT_EQ(ws.ConvertBeamConvergence(0.1f), static_cast<float>((D(0.1f) * 1000.0) * (D(lambda) * 2.0)));
+  EXPECT_EQ(ws.RegularizeBeamConvergence(7.4f), static_cast<float>((D(7.4f) * 0.001) / (D(lambda) * 2.0)));
+  ws.Opt3 = 0;
+  EXPECT_EQ(ws.ConvertRadius(0.3f), static_cast<float>(D(ws.RegularizeRadiusToMrad(0.3f)) / (D(lambda) * 2000.0)));
+  // ConvertBeamConvergence hands ConvertLength the reciprocal rounded to float.
+  ws.Opt1 = 1;
+  const float reciprocal = static_cast<float>(1.0 / D(3.0f));
+  const float converted = static_cast<float>(D(reciprocal) * 0.1);
+  EXPECT_EQ(ws.ConvertBeamConvergence(3.0f), static_cast<float>(1.0 / D(converted)));
+  // RegularizeFourierSpace stays in double until its result.
+  ws.Opt2 = 1;
+  EXPECT_EQ(ws.RegularizeFourierSpace(3.0f), static_cast<float>(0.5 / ((1.0 / 3.0) * 10.0)));
 }
 
 TEST(WorkSheetUnits, RoundTrips) {
