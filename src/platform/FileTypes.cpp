@@ -81,12 +81,6 @@ std::string FileTypeFilter::ToString() const {
   return text;
 }
 
-bool FileTypeFilter::Matches(std::string_view path) const {
-  for (const auto& t : Types)
-    if (t.Matches(path)) return true;
-  return false;
-}
-
 FileTypeFilter operator+(const FileTypeFilter& filter, const FileType& type) {
   FileTypeFilter joined = filter;
   joined.Types.push_back(type);
@@ -95,12 +89,6 @@ FileTypeFilter operator+(const FileTypeFilter& filter, const FileType& type) {
 
 FileTypeFilter operator+(const FileType& first, const FileType& second) {
   return FileTypeFilter(first) + second;
-}
-
-FileTypeFilter operator+(const FileTypeFilter& first, const FileTypeFilter& second) {
-  FileTypeFilter joined = first;
-  joined.Types.insert(joined.Types.end(), second.Types.begin(), second.Types.end());
-  return joined;
 }
 
 namespace FileTypes1 {

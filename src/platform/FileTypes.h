@@ -40,15 +40,12 @@ public:
   // The string forms of the kinds joined with ";;", the separator of Qt's
   // file-dialog filters.
   std::string ToString() const;
-  // True when any of the kinds matches the file.
-  bool Matches(std::string_view path) const;
 
   std::vector<FileType> Types;
 };
 
 FileTypeFilter operator+(const FileTypeFilter& filter, const FileType& type);
 FileTypeFilter operator+(const FileType& first, const FileType& second);
-FileTypeFilter operator+(const FileTypeFilter& first, const FileTypeFilter& second);
 
 // The documents the program reads: the suite's worksheet and CIF files.
 namespace FileTypes1 {

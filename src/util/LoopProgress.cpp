@@ -22,12 +22,6 @@ bool LoopProgress::Step(std::int64_t i) {
   return false;
 }
 
-bool LoopProgress::ReportIfDue(double fraction) {
-  if (!(pTicks < platform::Microseconds())) return false;
-  Report(fraction);
-  return true;
-}
-
 void LoopProgress::Report(double fraction) {
   double elapsed = (platform::Microseconds() - pStartTicks) / kMicrosecondsPerTick;
   if (sheet_) {

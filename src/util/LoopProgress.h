@@ -40,9 +40,6 @@ public:
   // Returns true when the worker must stop; Finish has then been called.
   bool Step(std::int64_t i);
 
-  // Reports the fraction done when pTicks lies below the clock (at most once
-  // every 0.2 s, whatever the item); returns whether it reported.
-  bool ReportIfDue(double fraction);
   // Posts the remaining-time text and the percentage for the fraction done,
   // then holds further reports for 0.2 s.
   void Report(double fraction);

@@ -73,11 +73,6 @@ TEST(FileTypes, StringFormAndJoinedFilter) {
   EXPECT_EQ(filter.ToString(),
             "PNG (*.png *.PNG);;JPEG (*.jpg *.JPG);;TIFF (*.tif *.TIF);;PICT (*.pct *.PCT)");
   EXPECT_EQ(FileTypeFilter(FileTypes1::CIF()).ToString(), FileTypes1::CIF().ToString());
-  EXPECT_EQ((FileTypeFilter(typesFiles::PNG()) + FileTypeFilter(typesFiles::JPEG())).ToString(),
-            (typesFiles::PNG() + typesFiles::JPEG()).ToString());
-  EXPECT_TRUE(filter.Matches("/tmp/view.TIF"));
-  EXPECT_FALSE(filter.Matches("/tmp/view.bmp"));
-  EXPECT_FALSE(FileTypeFilter().Matches("/tmp/view.png"));
 }
 
 TEST(FileTypes, DropAcceptsOnlyTheCifKind) {

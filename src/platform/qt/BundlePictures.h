@@ -24,7 +24,6 @@ public:
   // The cached picture, or the file read now from the folder when nothing is
   // cached yet; nullptr when there is no folder or the file cannot be read.
   std::shared_ptr<Picture> Get(const QString& folder);
-  const QString& FileName() const { return m_sFileName; }
 
 private:
   QString m_sFileName;

@@ -30,7 +30,7 @@ ErrorLogWindow::DescriptionSource& Source() {
 
 // ---------------------------------------------------------------- BusyWheel
 
-BusyWheel::BusyWheel(QWidget* parent) : QWidget(parent) { m_iTimer = startTimer(100); }
+BusyWheel::BusyWheel(QWidget* parent) : QWidget(parent) { startTimer(100); }
 
 void BusyWheel::timerEvent(QTimerEvent*) {
   if (!isVisible()) return;
@@ -102,8 +102,6 @@ ErrorLogWindow::ErrorLogWindow(QWidget* parent) : QDialog(parent) {
   TimerForUIUpdate->start();
   Event_Open();
 }
-
-ErrorLogWindow::~ErrorLogWindow() = default;
 
 ErrorLogWindow::DescriptionSource ErrorLogWindow::SetDescriptionSource(DescriptionSource source) {
   DescriptionSource previous = std::move(Source());

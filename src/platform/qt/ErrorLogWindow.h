@@ -34,7 +34,6 @@ protected:
 
 private:
   int m_iStep = 0;
-  int m_iTimer = 0;
 };
 
 class ErrorLogWindow : public QDialog {
@@ -43,7 +42,6 @@ public:
   // Builds the window ("Error", 450 by 300) and starts gathering the system
   // description.  Not shown yet: Show (show()) or ShowModal shows it.
   explicit ErrorLogWindow(QWidget* parent = nullptr);
-  ~ErrorLogWindow() override;
 
   // Shows the report of the exception modally and returns once the window
   // has closed (it is deleted by then).  No exception (a null pointer):
