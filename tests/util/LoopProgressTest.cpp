@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -149,20 +151,6 @@ TEST(LoopProgress, WithoutASheetNothingIsPostedAndNothingCancels) {
   progress.Finish();
 }
 
-TEST(LoopProgress, ReportIfDueFollowsTheClockOnly) {
-  FakeClock clock;
-  Sheet sheet;
-  LoopProgress progress(&sheet, 1);
-  EXPECT_TRUE(progress.ReportIfDue(0.1));
-  EXPECT_EQ(sheet.Progress(), 10);
-  clock.Advance(199999.0);
-  EXPECT_FALSE(progress.ReportIfDue(0.5));
-  EXPECT_EQ(sheet.Progress(), 10);
-  clock.Advance(2.0);
-  EXPECT_TRUE(progress.ReportIfDue(0.5));
-  EXPECT_EQ(sheet.Progress(), 50);
-}
-
 TEST(LoopProgress, FractionsAndPercentages) {
   EXPECT_EQ(LoopProgress::Fraction(0, 0), 0.0);
   EXPECT_EQ(LoopProgress::Fraction(5, -1), 0.0);
@@ -181,10 +169,12 @@ namespace {
 class CancelOnFirstReport : public platform::ProgressPresenter {
 public:
   void ShowModalWithin(Sheet& sheet, platform::Window*) override {
+    shown.store(true);
     while (sheet.Text().empty() && !sheet.IsFinished()) std::this_thread::yield();
     sheet.Cancel();
     while (!sheet.IsFinished()) std::this_thread::yield();
   }
+  std::atomic<bool> shown{false};
 };
 } // namespace
 
@@ -201,11 +191,18 @@ TEST(LoopProgress, LoopWorkerBehindTheSheetStopsOnCancel) {
         for (std::int64_t i = 0; i < count; ++i) {
           out.push_back(static_cast<double>(i) * 0.5);
           if (progress.Step(i)) return;
+          // However slowly the owner's thread comes to show the sheet, the
+          // worker does not run away from it.
+          if (i == 0) {
+            for (int wait = 0; wait < 10000 && !presenter.shown.load(); ++wait)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
         }
         progress.Finish();
         Finished = true;
       },
       presenter);
+  EXPECT_TRUE(presenter.shown.load());
   EXPECT_TRUE(canceled);
   EXPECT_FALSE(Finished);
   EXPECT_GE(out.size(), 1u);

@@ -36,7 +36,7 @@ QImage Painted(aboutBox::aboutBox* box) {
 void CloseAndSettle(aboutBox::aboutBox* box) {
   QPointer<aboutBox::aboutBox> gone = box;
   box->close();
-  QTest::qWaitFor([&] { return gone.isNull(); }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 1000));
 }
 
 TEST(AboutBoxTest, LongVersionTextIsTheRestAfterTheFirstCommaAndBlank) {
