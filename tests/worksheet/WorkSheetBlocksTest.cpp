@@ -74,6 +74,9 @@ TEST_F(GoldenFiles, ReadingGivesTheWorksheetsValues) {
     // The state is not read back; the scanner finds it.
     EXPECT_EQ(read.GetModelViewState(), State::NOT_CHANGED);
     EXPECT_EQ(read.CheckModelViewState(GoldenDir() / g.file), want.GetModelViewState());
+    // Header and blocks as a whole: with the state set, what was read writes as the values do.
+    read.SetModelViewState(want.GetModelViewState());
+    EXPECT_EQ(read.ComposeFileText(), want.ComposeFileText());
   }
   EXPECT_TRUE(messages.shown.empty());
 }
