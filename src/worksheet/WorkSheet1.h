@@ -7,7 +7,10 @@
 //
 // The file: 16 header lines in fixed columns, then keyword blocks.  The frame
 // and the header are read and written in WorkSheet1File.cpp; each keyword
-// block has its own reader and writer in WorkSheet1Blocks.cpp.
+// block has its own reader and writer: WorkSheet1Blocks.cpp (block dispatch,
+// Symmetry, PhaseGratingSequence, ExWorksheet, ATOM, Non-Crystal),
+// WorkSheet1ModelView.cpp (ModelView, ModelViewState) and
+// WorkSheet1CbedStemDif.cpp (CBED, ExCBED, STEM, ExSTEM, ADT2, DIF).
 //
 // A worksheet is a reference object: hold it by std::shared_ptr and copy it
 // with Clone (a plain C++ copy would share all seven memory blocks).

@@ -42,25 +42,6 @@ bool IsEndLine(std::string_view line) { return worksheet::EqualsIgnoreCase(line,
 
 namespace worksheet {
 
-std::string_view KeywordOf(WorkSheet1::Block block) {
-  using B = WorkSheet1::Block;
-  switch (block) {
-    case B::Symmetry: return "Symmetry";
-    case B::PhaseGratingSequence: return "PhaseGratingSequence";
-    case B::ExWorksheet: return "ExWorksheet";
-    case B::ATOM: return "ATOM";
-    case B::CBED: return "CBED";
-    case B::ExCBED: return "ExCBED";
-    case B::STEM: return "STEM";
-    case B::ExSTEM: return "ExSTEM";
-    case B::ADT2: return "ADT2";
-    case B::DIF: return "DIF";
-    case B::NonCrystal: return "Non-Crystal";
-    case B::ModelView: return "ModelView";
-  }
-  return {};
-}
-
 std::string Quote(std::string_view text) {
   std::string t(text);
   if (CharCount(t) > 40) t = Mid(t, 1, 40) + "...";

@@ -35,7 +35,6 @@ public:
   // The block whose keyword line ended this block early, if any.
   std::optional<WorkSheet1::Block> NextBlock() const { return next_; }
   bool Ended() const { return ended_; }
-  const std::string& Name() const { return name_; }
 
   // Notes a problem of this block (only the first one is kept).
   void Problem(const std::string& text);
@@ -56,9 +55,6 @@ private:
   bool noted_ = false;
   std::optional<WorkSheet1::Block> next_;
 };
-
-// The keyword text of a block, as the writer puts it out.
-std::string_view KeywordOf(WorkSheet1::Block block);
 
 // Up to 40 characters of a line, for a message.
 std::string Quote(std::string_view text);
