@@ -12,8 +12,10 @@
 namespace worksheet {
 
 bool ReadFileText(const std::filesystem::path& f, std::string& text) {
+  // Only a regular file (a link to one included): a folder, a pipe or a
+  // device is no worksheet, and reading a pipe or device could block or never end.
   std::error_code ec;
-  if (std::filesystem::is_directory(f, ec)) return false;
+  if (!std::filesystem::is_regular_file(f, ec)) return false;
   std::ifstream in(f, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;

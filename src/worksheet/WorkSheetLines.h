@@ -12,9 +12,9 @@
 
 namespace worksheet {
 
-// The whole file f as bytes into `text`.  False when the file cannot be
-// opened (missing, a folder, no permission); a failure while reading an
-// opened file throws IOException.
+// The whole file f as bytes into `text`.  False when f is not a regular file
+// (missing, a folder, a pipe or device) or cannot be opened; a failure while
+// reading an opened file throws IOException.
 bool ReadFileText(const std::filesystem::path& f, std::string& text);
 
 // Reads lines from a text held in memory.  Reading past the end gives empty

@@ -605,6 +605,8 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
       {"missing file", [](WorkSheet1&, const fs::path&) { return true; }, true, false, kOpenFailed, false},
       {"file is a folder", [](WorkSheet1&, const fs::path& t) { return fs::create_directory(t); }, true, false,
        kOpenFailed, false},
+      {"file is a pipe", [](WorkSheet1&, const fs::path& t) { return ::mkfifo(t.c_str(), 0600) == 0; }, true, false,
+       kOpenFailed, false},
       {"read-only file",
        [](WorkSheet1&, const fs::path& t) {
          fs::permissions(t, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
