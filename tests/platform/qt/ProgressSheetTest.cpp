@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using Sheet = ProgressWindow::ProgressWindow;
 using namespace std::chrono_literals;
@@ -206,6 +207,32 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
   EXPECT_TRUE(stillUpAfterCancel);
   EXPECT_TRUE(workerSawCancel);
   EXPECT_LT(items.load(), 1000000);
+  EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+TEST_F(ProgressSheetTest, CancelAfterTheLastPollPressedTwiceStillReturnsTrue) {
+  // The work is complete and the worker polls no more; the user presses
+  // Cancel twice before the sheet closes: the owner returns True all the same.
+  std::atomic<int> clicks{0};
+  Poller poller([&] {
+    platform::ProgressSheet* sheet = VisibleSheet();
+    if (!sheet || sheet->barProgress->value() != 100) return false;
+    QTest::mouseClick(sheet->pbCancel, Qt::LeftButton);
+    QTest::mouseClick(sheet->pbCancel, Qt::LeftButton);
+    clicks = 2;
+    return true;
+  });
+  std::vector<int> done;
+  bool canceled = platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size",
+      [&](Sheet& state) {
+        for (int i = 0; i < 10; ++i) done.push_back(i);
+        state.SetProgress(100);
+        WaitFor([&] { return clicks.load() == 2; });
+        state.Finish();
+      });
+  EXPECT_EQ(clicks.load(), 2);
+  EXPECT_TRUE(canceled);
+  EXPECT_EQ(done.size(), 10u);
   EXPECT_EQ(VisibleSheet(), nullptr);
 }
 
