@@ -123,7 +123,10 @@ TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingThe
   platform::ProgressSheet sheet(state, &parent_);
   state.SetProgress(30);
   state.SetText("Remaining time : 20 sec");
+  EXPECT_FALSE(state.IsActivated());
   sheet.show();
+  sheet.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state.IsActivated(); }, 2000));  // Activate
   QTest::qWait(250);
   EXPECT_EQ(sheet.barProgress->value(), 30);
   EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
