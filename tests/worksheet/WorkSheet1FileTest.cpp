@@ -737,6 +737,19 @@ TEST_F(WorkSheetFile, FolderThatRefusesNewFilesLeavesTheOldFileAsItWas) {
   EXPECT_EQ(Names(folder), std::vector<std::string>{"ws.WS1"});  // no temporary file left
 }
 
+// An immutable file cannot be replaced, not even by the superuser.
+TEST_F(WorkSheetFile, ImmutableFileIsReadOnly) {
+  const std::string oldBytes = "v4.0\nthe old worksheet\n";
+  const fs::path target = dir / "locked.WS1";
+  WriteBytes(target, oldBytes);
+  if (!MakeImmutable(target)) GTEST_SKIP() << "no immutable attribute here";
+  WorkSheet1 ws;
+  EXPECT_FALSE(ws.SaveToFile(target));
+  EXPECT_EQ(messages.shown, std::vector<std::string>{kReadOnly});
+  EXPECT_EQ(ReadBytes(target), oldBytes);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"locked.WS1"});
+}
+
 TEST_F(WorkSheetFile, SavingKeepsTheOldFilesPermissionsAndFollowsALink) {
   const fs::path target = dir / "kept.WS1";
   WriteBytes(target, "old\n");

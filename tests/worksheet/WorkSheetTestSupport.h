@@ -98,11 +98,16 @@ protected:
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, ec);
     if (!ec && !CanCreateIn(folder)) return true;
     fs::permissions(folder, fs::perms::owner_all, ec);
-    if (std::system(("chattr +i '" + folder.string() + "' >/dev/null 2>&1").c_str()) == 0) {
-      immutable = folder;
-      if (!CanCreateIn(folder)) return true;
-    }
-    return false;
+    return MakeImmutable(folder) && !CanCreateIn(folder);
+  }
+
+  // Sets the immutable attribute on `p` (undone after the test).  False when
+  // chattr is missing, the user may not set it, or the file system has no
+  // such attribute (tmpfs, overlayfs); the caller then skips.
+  bool MakeImmutable(const fs::path& p) {
+    if (std::system(("chattr +i '" + p.string() + "' >/dev/null 2>&1").c_str()) != 0) return false;
+    immutable = p;
+    return true;
   }
 
   // The names in `folder`, sorted.
