@@ -217,6 +217,7 @@ TEST(WorkSheetStemChecks, ScanSettings) {
   const Case cases[] = {
       {0, 0, 0, 0, 0, 1, 1, "X and Y range are zero. You should use the POINT mode."},
       {0, 0, 0, 0, 5, 1, 1, "X or Y range is zero. You should use the LINE mode."},
+      {0, 0, 5, 0, 0, 1, 1, "X or Y range is zero. You should use the LINE mode."},
       {0, 0, 5, 0, 5, 0, 1, "Specified number of point along X or Y is zero."},
       {0, 0, 5, 0, 5, 10, 0, "Specified number of point along X or Y is zero."},
       {0, 0, 5, 0, 5, 10, 10, nullptr},
