@@ -1,0 +1,206 @@
+// Start-up and the application's menu handlers.  The quit test comes last:
+// it closes every window.
+#include "AppTestSupport.h"
+
+#include "crystal/mAtom.h"
+#include "platform/FileTypes.h"
+#include "platform/Globals.h"
+#include "platform/qt/BundlePictures.h"
+#include "platform/qt/ErrorLogWindow.h"
+#include "platform/qt/Menu.h"
+#include "platform/qt/aboutBox.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+using namespace apptest;
+
+TEST(StartUp, ShowsExactlyOneMainWindowInStandAloneMode) {
+  App& app = TheApp();
+  const auto windows = VisibleWindows<Window>();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0], wModelViewOpenGL::Instance());
+  EXPECT_EQ(windows[0]->windowTitle(), "ModelView");
+  EXPECT_TRUE(windows[0]->pOpened);
+  EXPECT_TRUE(windows[0]->OpenGLStateSet());
+  EXPECT_TRUE(windows[0]->m_isStandAlone);
+  EXPECT_FALSE(windows[0]->CrystalSetting->isEnabled());
+  EXPECT_TRUE(app.m_isStandAlone);
+  EXPECT_TRUE(app.m_fiWSPath.empty());
+  EXPECT_FALSE(app.Quitting);
+  EXPECT_EQ(AppServices::Instance(), static_cast<AppServices*>(&app));
+  // No picture previews, no reports.
+  EXPECT_TRUE(VisibleWindows<wPreview::wPreview>().empty());
+  EXPECT_TRUE(VisibleWindows<ErrorLogWindow::ErrorLogWindow>().empty());
+}
+
+TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
+  App& app = TheApp();
+  for (const QCursor* c : {&app.gCursMove, &app.gCursRotate, &app.gCursRotateZ, &app.gCursScale}) {
+    EXPECT_EQ(c->shape(), Qt::BitmapCursor);
+    EXPECT_EQ(c->hotSpot(), QPoint(7, 7));
+  }
+  // The cached pictures themselves were prepared: white is transparent now.
+  for (const auto& picture : {IconMove(), IconRotate(), IconScale(), iconRotateZ()}) {
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Transparent, 1);
+  }
+  EXPECT_FALSE(mGlobals::gMyFolder.empty());
+  EXPECT_EQ(mGlobals::gSymmetryFile, mGlobals::gResourcesFolder / "Symmetry");
+  EXPECT_EQ(mAtom::AtomNoToName(11), "Na");
+  EXPECT_EQ(mAtom::AtomNameToNo("cl1"), 17);
+  EXPECT_EQ(FileTypes1::CIF().Extensions, ".cif");
+}
+
+TEST(StartUp, HelpStaysVisibleAndShortcutsUseCtrlAndAlt) {
+  QAction* help = HelpMenu();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  ASSERT_NE(FileOpen(), nullptr);
+  EXPECT_EQ(FileOpen()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  QAction* axisA = Menu::Instance().FindItem("ViewAxisA");
+  ASSERT_NE(axisA, nullptr);
+  EXPECT_EQ(axisA->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+}
+
+TEST(Menus, AboutAndOpenAreAlwaysEnabled) {
+  AppleAbout()->setEnabled(false);
+  FileOpen()->setEnabled(false);
+  Menu::Instance().EnableMenuItems();
+  EXPECT_TRUE(AppleAbout()->isEnabled());
+  EXPECT_TRUE(FileOpen()->isEnabled());
+}
+
+TEST(Menus, AboutShowsTheOneAboutBox) {
+  App& app = TheApp();
+  app.OptionKeyDown = [] { return false; };
+  EXPECT_FALSE(Menu::Instance().Dispatch("AppleAbout"));
+  aboutBox::aboutBox* box = aboutBox::Instance();
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(app._AppleAbout_Action());
+  EXPECT_EQ(VisibleWindows<aboutBox::aboutBox>().size(), 1u);
+  EXPECT_EQ(aboutBox::Instance(), box);
+  box->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  app.OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
+}
+
+TEST(Menus, AboutWithOptionOpensANewDescriptionWindowEachTime) {
+  App& app = TheApp();
+  app.OptionKeyDown = [] { return true; };
+  EXPECT_FALSE(app._AppleAbout_Action());
+  EXPECT_FALSE(app._AppleAbout_Action());
+  const auto windows = VisibleWindows<ErrorLogWindow::ErrorLogWindow>();
+  ASSERT_EQ(windows.size(), 2u);
+  for (auto* w : windows) {
+    EXPECT_EQ(w->windowTitle(), "About Lumivane");
+    EXPECT_FALSE(w->isModal());
+    // The description alone, once the timer has merged it.
+    EXPECT_TRUE(WaitFor([&] { return w->efLog->toPlainText() == "Lumivane test system\n"; }, 4000));
+  }
+  EXPECT_TRUE(VisibleWindows<aboutBox::aboutBox>().empty());
+  for (auto* w : windows) w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  app.OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
+}
+
+namespace {
+
+// Answers the open dialog once it is up: chooses the file, or cancels when
+// there is none.
+void AnswerOpenDialog(const fs::path& choice, QString* filter) {
+  QTimer::singleShot(50, [choice, filter] {
+    auto* dialog = wModelViewOpenGL::Instance()->findChild<QFileDialog*>();
+    if (!dialog || !dialog->isVisible()) {
+      AnswerOpenDialog(choice, filter);  // not up yet
+      return;
+    }
+    *filter = dialog->nameFilters().join(";;");
+    EXPECT_EQ(dialog->parentWidget(), wModelViewOpenGL::Instance());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    if (choice.empty()) {
+      dialog->reject();
+    } else {
+      // Typed into the dialog's name field, as a user would.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(choice.string()));
+      QMetaObject::invokeMethod(dialog, "accept");
+      // Never leave the test waiting on a dialog that stayed open.
+      QPointer<QFileDialog> still = dialog;
+      QTimer::singleShot(2000, [still] {
+        if (still && still->isVisible()) {
+          ADD_FAILURE() << "the open dialog did not take the file";
+          still->reject();
+        }
+      });
+    }
+  });
+}
+
+} // namespace
+
+TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
+  App& app = TheApp();
+  Scratch s;
+  const fs::path cif = s.File("chosen.cif");
+  Window* window = wModelViewOpenGL::Instance();
+  app.m_isStandAlone = true;
+  window->LoadRequests.clear();
+
+  QString filter;
+  AnswerOpenDialog({}, &filter);
+  EXPECT_FALSE(Menu::Instance().Dispatch("FileOpen"));
+  EXPECT_TRUE(window->LoadRequests.empty());
+  EXPECT_EQ(filter, "CIF (*.cif *.CIF)");
+
+  AnswerOpenDialog(cif, &filter);
+  EXPECT_FALSE(app._FileOpen_Action());
+  ASSERT_EQ(window->LoadRequests.size(), 1u);
+  EXPECT_EQ(window->LoadRequests[0].file, cif);
+  EXPECT_EQ(window->Title(), "chosen.cif");
+  window->LoadRequests.clear();
+}
+
+namespace {
+
+// A window that notes, when it is closed, whether the program was quitting.
+class Probe : public QWidget {
+public:
+  bool closed = false;
+  bool quittingAtClose = false;
+
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    closed = true;
+    quittingAtClose = TheApp().Quitting;
+    QWidget::closeEvent(event);
+  }
+};
+
+} // namespace
+
+// Last of this file: every window closes.
+TEST(Menus, QuitSetsQuittingBeforeTheWindowsClose) {
+  App& app = TheApp();
+  ASSERT_FALSE(app.Quitting);
+  Probe probe;
+  probe.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+  QPointer<Window> window = wModelViewOpenGL::Instance();
+  ASSERT_TRUE(window->isVisible());
+
+  EXPECT_FALSE(Menu::Instance().Dispatch("FileQuit"));
+
+  EXPECT_TRUE(app.Quitting);
+  EXPECT_TRUE(probe.closed);
+  EXPECT_TRUE(probe.quittingAtClose);
+  EXPECT_TRUE(WaitFor([&] { return window.isNull(); }));  // the main window went too
+  // For the tests that follow: a fresh main window, the flag as at start.
+  app.Quitting = false;
+}
