@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <thread>
+
 using namespace apptest;
 
 namespace {
@@ -106,4 +108,17 @@ TEST(UnhandledExceptions, AnyExceptionIsReportedWithItsClass) {
   QCoreApplication::postEvent(&thrower, new QEvent(Thrower::Kind()));
   EXPECT_TRUE(WaitFor([&] { return !text.isEmpty(); }, 10000));
   EXPECT_TRUE(text.contains("  Exception: std::out_of_range\nDescription: index 7\n")) << text.toStdString();
+}
+
+TEST(UnhandledExceptionsDeathTest, TheLastResortReportsAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // An exception that leaves a worker thread's function ends the program;
+  // its report goes to standard error first.
+  EXPECT_DEATH(
+      {
+        std::set_terminate(&App::Terminate);
+        std::thread worker([] { throw IOException("The worker failed."); });
+        worker.join();
+      },
+      "  Exception: IOException\nDescription: The worker failed\\.\n");
 }
