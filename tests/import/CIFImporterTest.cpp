@@ -169,6 +169,8 @@ struct SymmetryCase {
   std::string symmetry;
 };
 
+void PrintTo(const SymmetryCase& c, std::ostream* os) { *os << c.name; }
+
 class CIFSymmetry : public ::testing::TestWithParam<SymmetryCase> {};
 
 TEST_P(CIFSymmetry, OperationsAreJoinedBySemicolonsAndEndInAPeriod) {
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymmetryCase{"pdbx spelling", "_pdbx_struct_oper_list.symmetry_operation 'x,y,z'\n", "x,y,z."},
         SymmetryCase{"already ends in a period", "_symmetry_equiv_pos_as_xyz x,y,z.\n", "x,y,z."},
         SymmetryCase{"none", "_symmetry_Int_Tables_number 14\n", ""}),
-    [](const ::testing::TestParamInfo<SymmetryCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<SymmetryCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFImporter, SpaceGroupNumberAboveTheTablesWithoutOperationsIsWrong) {
   Read bad("data_x\n_space_group_IT_number 231\n");

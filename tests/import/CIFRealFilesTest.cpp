@@ -37,6 +37,8 @@ struct RealFile {
   std::size_t atoms;
 };
 
+void PrintTo(const RealFile& f, std::ostream* os) { *os << f.file; }
+
 class CIFRealFiles : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(CIFRealFiles, ReadWithCellOperationsAndAtoms) {
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealFile{"no42.cif", "ATO", Cell{20.914, 20.914, 5.061, 90, 90, 120}, "166", 36, 5},
         RealFile{"zeolite_clo.cif", "CLO", Cell{25.84, 25.84, 25.84, 90, 90, 90}, "221", 48, 19},
         RealFile{"zeolite_gismondine.cif", "Gismondine", Cell{9.843, 10.023, 10.616, 90, 90, 92.417}, "14", 0, 20}),
-    [](const ::testing::TestParamInfo<RealFile>& info) { return "file" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<RealFile>& info) { return ciftest::CaseName(info.param.file); });
 
 // Every file of the data folder, present or added later, reads or fails
 // cleanly.
@@ -244,6 +246,8 @@ struct BadCase {
   std::string message;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class CIFMalformed : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CIFMalformed, FailsWithTheReadersException) {
@@ -298,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"flat cell", "data_x\n_cell_angle_alpha 120\n_cell_angle_beta 120\n_cell_angle_gamma 120\n",
                 "The unit cell of the CIF file is not valid: its three angles do not form a cell (alpha = 120, "
                 "beta = 120, gamma = 120)."}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BadCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFMalformed, BinaryGarbageNeverCrashes) {
   TempFolder folder;

@@ -1,7 +1,6 @@
 #pragma once
 // Support for the CIF reader tests: a reader that records its events, and
 // a temporary folder for small CIF files written by the tests.
-#include "crystal/mAtom.h"
 #include "import/CIFImporter.h"
 
 #include <unistd.h>
@@ -11,16 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ciftest {
 
 class Recorder : public CIFImporter {
 public:
-  Recorder() {
-    mAtom::InitAtom();
-    Mode = 2;
-  }
+  Recorder() { Mode = 2; }
   std::vector<std::string> Events;
   std::vector<Atom> Atoms;
   std::vector<double> Progress;
@@ -85,5 +82,20 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+// A test name made of a case's description: every run of characters other
+// than ASCII letters and digits becomes one underscore.
+inline std::string CaseName(std::string_view description) {
+  std::string name;
+  for (const char c : description) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (keep)
+      name.push_back(c);
+    else if (!name.empty() && name.back() != '_')
+      name.push_back('_');
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
 
 } // namespace ciftest

@@ -73,7 +73,6 @@ void ExpectGeneratedAtoms(const std::vector<Atom>& atoms, std::size_t from = 0) 
 class IdleRecorder : public CIFToModelImporter {
 public:
   IdleRecorder(FakeClock& clock, double step) : clock_(clock), step_(step) {
-    mAtom::InitAtom();
     Mode = 2;
   }
   std::vector<std::int64_t> Counts;
@@ -101,7 +100,6 @@ private:
 class SheetImporter : public CIFToModelImporterSub {
 public:
   explicit SheetImporter(::ProgressWindow::ProgressWindow* sheet) {
-    mAtom::InitAtom();
     Mode = 2;
     ProgressWindow = sheet;
   }
@@ -158,7 +156,6 @@ struct PresenterScope {
 // Into the model
 
 TEST(CIFToModelImporter, AtomsNameFileAndWorksheetGoIntoTheModel) {
-  mAtom::InitAtom();
   Model m;
   m.Atoms.push_back(Atom());  // a model is appended to, not emptied
   CIFToModelImporter imp;
@@ -185,7 +182,6 @@ TEST(CIFToModelImporter, AtomsNameFileAndWorksheetGoIntoTheModel) {
 }
 
 TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
-  mAtom::InitAtom();
   TempFolder dir;
   const auto file = dir.Write("two.cif", Generated(4, "first") + Generated(7, "second") + "data_third\n");
   Model m;
@@ -201,7 +197,6 @@ TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
 }
 
 TEST(CIFToModelImporter, ReaderWithModeZeroReadsNothingButStillDelivers) {
-  mAtom::InitAtom();
   Model m;
   CIFToModelImporter imp;  // Mode stays 0
   imp.ImportToModel(Data("AMCSD_meteorite.cif"), m);
@@ -351,7 +346,6 @@ TEST(CIFToModelImporterSub, WithoutASheetNeverCancelledButCannotReport) {
 // The thread body
 
 TEST(CIFToModelImportThread, RunImportsWithModeTwoAndFinishes) {
-  mAtom::InitAtom();
   ::ProgressWindow::ProgressWindow sheet;
   Model m;
   CIFToModelImportThread t;
@@ -369,7 +363,6 @@ TEST(CIFToModelImportThread, RunImportsWithModeTwoAndFinishes) {
 }
 
 TEST(CIFToModelImportThread, FailureMarksTheSheetFinishedAndLeavesFinishedFalse) {
-  mAtom::InitAtom();
   ::ProgressWindow::ProgressWindow sheet;
   CIFToModelImportThread noModel;
   noModel.CIFFile = Data("COD_7228524.cif");
@@ -454,7 +447,6 @@ const std::map<std::string, std::string>& Failures() {
 } // namespace
 
 TEST(CIFToModelImportThread, EveryDataFileImportsWithItsCellOperationsAndAtomsOrFailsWithAMessage) {
-  mAtom::InitAtom();
   platform::WaitingProgressPresenter waiting;
   PresenterScope scope(&waiting);
   std::set<std::string> seen;
@@ -503,7 +495,6 @@ TEST(CIFToModelImportThread, EveryDataFileImportsWithItsCellOperationsAndAtomsOr
 }
 
 TEST(CIFToModelImportThread, SheetIsTitledAndClosesAfterTheImport) {
-  mAtom::InitAtom();
   ModalPresenter presenter;
   PresenterScope scope(&presenter);
   TempFolder dir;
@@ -522,7 +513,6 @@ TEST(CIFToModelImportThread, SheetIsTitledAndClosesAfterTheImport) {
 }
 
 TEST(CIFToModelImportThread, CancelDeliversWhatWasReadAndReportsCancelled) {
-  mAtom::InitAtom();
   // The worker waits inside its clock reading at atom 100 until the owner
   // has pressed Cancel, so the stop lands at a known place.
   std::atomic<long> reads{0};
@@ -564,7 +554,6 @@ TEST(CIFToModelImportThread, CancelDeliversWhatWasReadAndReportsCancelled) {
 }
 
 TEST(CIFToModelImportThread, ReaderErrorClosesTheSheetAndReachesTheOwner) {
-  mAtom::InitAtom();
   TempFolder dir;
   // Three whole rows, then a row cut short.
   const auto file = dir.Write("cut.cif", Generated(3) + "A4 Si 0.1 0.2\n");
@@ -591,7 +580,6 @@ TEST(CIFToModelImportThread, ReaderErrorClosesTheSheetAndReachesTheOwner) {
 }
 
 TEST(CIFToModelImportThread, MissingFileFailsWithTheReadersMessage) {
-  mAtom::InitAtom();
   ModalPresenter presenter;
   PresenterScope scope(&presenter);
   TempFolder dir;

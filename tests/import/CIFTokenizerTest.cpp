@@ -1,3 +1,4 @@
+#include "CIFTestSupport.h"
 #include "import/CIFImporterException.h"
 #include "import/CIFTokenizer.h"
 
@@ -26,6 +27,8 @@ struct TokenCase {
   std::string text;
   V tokens;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 
 class CIFTokens : public ::testing::TestWithParam<TokenCase> {};
 
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"LF line ends", "a b\nc\n;\nt\n;\nd\n", V{"a", "b", "c", "t", "d"}},
         TokenCase{"empty file", "", V{}},
         TokenCase{"blank lines only", "  \n\t\n\n", V{}}),
-    [](const ::testing::TestParamInfo<TokenCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFTokenizer, PartTokenReportsWhereScanningGoesOn) {
   CIFTokenizer t;

@@ -2,7 +2,6 @@
 // Support for the worksheet importer tests: a temporary folder, worksheets
 // written by the worksheet writer, atom databases built with the SQLite C
 // API, and a reader that records its events.
-#include "crystal/mAtom.h"
 #include "import/WSImporter.h"
 #include "worksheet/WorkSheet1.h"
 
@@ -156,7 +155,7 @@ struct Units {
 // A reader that records its events as texts.
 class Recorder : public WSImporter {
 public:
-  explicit Recorder(bool standAlone = false) : WSImporter(standAlone) { mAtom::InitAtom(); }
+  explicit Recorder(bool standAlone = false) : WSImporter(standAlone) {}
 
   std::vector<std::string> Events;
   std::vector<Atom> Atoms;
