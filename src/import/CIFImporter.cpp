@@ -1,6 +1,7 @@
 #include "import/CIFImporter.h"
 
 #include "crystal/mAtom.h"
+#include "import/UnitCellCheck.h"
 #include "platform/Globals.h"
 #include "util/FileHelpers.h"
 #include "util/NumberText.h"
@@ -363,8 +364,9 @@ void CIFImporter::pFitLabel(std::string_view tag, std::string_view value) {
   FitField(FieldOf(tag), value);
 }
 
-double CIFImporter::Number(std::string_view value) const {
-  const double d = Val(value);
+double CIFImporter::Number(std::string_view value) const { return Finite(Val(value), value); }
+
+double CIFImporter::Finite(double d, std::string_view value) const {
   if (!std::isfinite(d))
     throw CIFImporterException("The number " + Shown(value) + " in line " +
                                std::to_string(pStream.LineNumber()) +
@@ -417,11 +419,8 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     return;
   }
   case Field::UIso: {
-    const double b = (Number(value) * 8.0) * 9.8696044011;
-    if (!std::isfinite(b))
-      throw CIFImporterException("The number " + Shown(value) + " in line " +
-                                 std::to_string(pStream.LineNumber()) +
-                                 " of the CIF file is too large.");
+    // B = 8 pi^2 U, with pi^2 taken as 9.8696044011.
+    const double b = Finite((Number(value) * 8.0) * 9.8696044011, value);
     SetAttribute(5);
     pActiveAtom.Thermal = b;
     return;
@@ -495,23 +494,8 @@ void CIFImporter::pNewWorkSheet1() {
 }
 
 void CIFImporter::CheckCell() const {
-  const auto& c = pWorkSheet1->Cell;
-  const std::string lengths = "a = " + Str(c[0]) + ", b = " + Str(c[1]) + ", c = " + Str(c[2]);
-  const std::string angles = "alpha = " + Str(c[3]) + ", beta = " + Str(c[4]) + ", gamma = " + Str(c[5]);
-  for (int i = 0; i < 3; ++i)
-    if (!(c[static_cast<std::size_t>(i)] > 0.0))
-      throw CIFImporterException("The unit cell of the CIF file is not valid: every cell length must be "
-                                 "greater than 0 (" + lengths + ").");
-  for (int i = 3; i < 6; ++i)
-    if (!(c[static_cast<std::size_t>(i)] > 0.0 && c[static_cast<std::size_t>(i)] < 180.0))
-      throw CIFImporterException("The unit cell of the CIF file is not valid: every cell angle must lie "
-                                 "between 0 and 180 degrees (" + angles + ").");
-  constexpr double kDeg = 3.14159265358979323846 / 180.0;
-  const double ca = std::cos(c[3] * kDeg), cb = std::cos(c[4] * kDeg), cg = std::cos(c[5] * kDeg);
-  const double g = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
-  if (!(g > 1e-10))
-    throw CIFImporterException("The unit cell of the CIF file is not valid: its three angles do not "
-                               "form a cell (" + angles + ").");
+  const std::string bad = import::InvalidCellMessage(pWorkSheet1->Cell, "CIF file");
+  if (!bad.empty()) throw CIFImporterException(bad);
 }
 
 // ---------------------------------------------------------------------------

@@ -129,7 +129,10 @@ private:
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
   void SetAttribute(int k);
+  // The number of a value (Val); a value beyond the range of a double is
+  // refused with CIFImporterException, as is a result d computed from it.
   double Number(std::string_view value) const;
+  double Finite(double d, std::string_view value) const;
   void AppendSymmetry(std::string_view value);
   void CheckCell() const;
 
