@@ -217,6 +217,19 @@ TEST(CIFImporter, SecondDataBlockIsOnlyAnnouncedAndCounted) {
   ASSERT_EQ(t.r.Atoms.size(), 2u);
 }
 
+TEST(CIFImporter, LaterBlocksPassTagsAndValuesOverTokenByToken) {
+  // In the second block a tag's value is a token of its own: a value that
+  // reads "loop_" starts an atom loop that is counted, and the items there
+  // change nothing.
+  Read t("data_first\n_cell_length_a 3\n"
+         "data_second\n_publ_note 'loop_'\n_atom_site_label\n_atom_site_fract_x\nB1 0.1\nB2 0.2\n"
+         "_cell_length_a 9\n_atom_site_label Z9\n");
+  EXPECT_EQ(t.r.Events, (V{"Start", "DataName first", "SaveAtomNum 0 0", "DataName second", "SaveAtomNum 1 2",
+                           "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(t.r.WS->Cell[0], 3.0);
+  EXPECT_TRUE(t.r.Atoms.empty());
+}
+
 TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {
   Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n");
   ASSERT_EQ(t.r.Atoms.size(), 1u);

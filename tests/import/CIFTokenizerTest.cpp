@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"text field closed by the last line", "_t\n;\nvalue\n;", V{"_t", "value"}},
         TokenCase{"text field right after another", ";\none\n;\n;\ntwo\n;\n", V{"one", "two"}},
         TokenCase{"empty text field", "_t\n;\n;\n_u 1", V{"_t", "", "_u", "1"}},
+        TokenCase{"text field of empty lines only", "_t\n;\n\n\n;\n_u", V{"_t", "", "_u"}},
         TokenCase{"text field keeps quotes, hashes and blanks", ";\n 'a' # b \n;\n",
                   V{" 'a' # b "}},
         TokenCase{"high bytes are token bytes", "Fe\xc3\xa9 \xff", V{"Fe\xc3\xa9", "\xff"}},
