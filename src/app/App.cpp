@@ -66,7 +66,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   bar.Bind(nullptr, QStringLiteral("FileQuit"), [this] { return _FileQuit_Action(); });
   bar.BindEnableMenuItems(nullptr, [this] { EnableMenuItems(); });
 
-  m_aLaunchEvents = ParseCommandLine(arguments().mid(1));
+  LaunchEvents = ParseCommandLine(arguments().mid(1));
 }
 
 App::~App() {
@@ -99,9 +99,9 @@ std::vector<App::LaunchEvent> App::ParseCommandLine(const QStringList& arguments
   return events;
 }
 
-void App::pDeliverLaunchEvents() {
+void App::DeliverLaunchEvents() {
   std::vector<LaunchEvent> events;
-  events.swap(m_aLaunchEvents);
+  events.swap(LaunchEvents);
   for (const LaunchEvent& e : events) {
     if (e.kind == LaunchEvent::Kind::OpenDocument) {
       OpenDocument(e.path.toStdString());
@@ -129,10 +129,10 @@ void App::Event_Open() {
   // Files and the suite's worksheet from the command line arrive once the
   // window has been painted.
   if (window->pOpened) {
-    QMetaObject::invokeMethod(this, [this] { pDeliverLaunchEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   } else {
     connect(window, &wModelViewOpenGL::wModelViewOpenGL::FirstPainted, this,
-            [this] { pDeliverLaunchEvents(); }, Qt::QueuedConnection);
+            [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   }
 }
 

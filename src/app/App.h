@@ -102,6 +102,12 @@ public:
   };
   // The events a command line (without the program's name) stands for.
   static std::vector<LaunchEvent> ParseCommandLine(const QStringList& arguments);
+  // The command line's events not yet delivered.
+  std::vector<LaunchEvent> LaunchEvents;
+  // Delivers them now, in order: a document to OpenDocument, a worksheet as
+  // the suite's event to HandleAppleEvent.  Open has this done once the main
+  // window has been painted.
+  void DeliverLaunchEvents();
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -112,10 +118,8 @@ public:
 
 private:
   void InitModelViewWindow(const std::filesystem::path& item);
-  void pDeliverLaunchEvents();
   void pShowPendingReports();
 
-  std::vector<LaunchEvent> m_aLaunchEvents;
   std::vector<std::exception_ptr> m_aPendingReports;
   bool m_bReportScheduled = false;
   bool m_bReporting = false;

@@ -271,6 +271,34 @@ TEST_F(Routing, AFileDroppedOnTheMainWindowIsOpened) {
   EXPECT_EQ(window->Title(), "dropped.cif");
 }
 
+TEST_F(Routing, CommandLineEventsAreDeliveredInOrder) {
+  using K = App::LaunchEvent::Kind;
+  const fs::path cif = s.File("first.cif");
+  const fs::path ws = s.Worksheet("suite.WS1", true);
+  const fs::path later = s.File("later.cif");
+  app->m_isStandAlone = true;
+  FakeMessages messages;
+  app->LaunchEvents = {
+      {K::SuiteWorksheet, QString()},  // no file: nothing changes
+      {K::OpenDocument, QString::fromStdString(cif.string())},
+      {K::SuiteWorksheet, QString::fromStdString(ws.string())},
+      {K::OpenDocument, QString::fromStdString(later.string())},
+  };
+  app->DeliverLaunchEvents();
+  EXPECT_TRUE(app->LaunchEvents.empty());
+  ASSERT_EQ(window->LoadRequests.size(), 3u);
+  EXPECT_EQ(window->LoadRequests[0].kind, Kind::CIF);  // still stand-alone
+  EXPECT_EQ(window->LoadRequests[0].file, cif);
+  EXPECT_EQ(window->LoadRequests[1].kind, Kind::WorkSheet);
+  EXPECT_EQ(window->LoadRequests[1].file, ws);
+  EXPECT_EQ(window->LoadRequests[2].kind, Kind::WorkSheet);  // suite mode from then on
+  EXPECT_EQ(window->LoadRequests[2].file, ws);
+  EXPECT_FALSE(app->m_isStandAlone);
+  EXPECT_TRUE(messages.shown.empty());
+  app->DeliverLaunchEvents();  // once only
+  EXPECT_EQ(window->LoadRequests.size(), 3u);
+}
+
 TEST(CommandLine, FilesAreDocumentsAndWorksheetIsTheSuiteEvent) {
   using K = App::LaunchEvent::Kind;
   const QString cwd = QDir::currentPath();
