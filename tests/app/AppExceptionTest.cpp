@@ -47,7 +47,6 @@ TEST(UnhandledExceptions, ReachTheErrorReportWindow) {
   thrower.raise = [] { throw NilObjectException("The picture is missing."); };
   Seen seen;
   bool second = false;
-  QEventLoop loop;
   // Once the report is up: a second failure meanwhile opens no second
   // report; then the report is read and closed.
   std::function<void()> watch = [&] {
@@ -59,7 +58,9 @@ TEST(UnhandledExceptions, ReachTheErrorReportWindow) {
     if (!second) {
       second = true;
       QCoreApplication::postEvent(&thrower, new QEvent(Thrower::Kind()));
-      QTimer::singleShot(200, watch);
+    }
+    if (thrower.handled < 2) {  // the second failure not handled yet
+      QTimer::singleShot(20, watch);
       return;
     }
     ErrorLogWindow::ErrorLogWindow* report = reports.front();
@@ -70,7 +71,6 @@ TEST(UnhandledExceptions, ReachTheErrorReportWindow) {
     report->close();
   };
   QTimer::singleShot(0, watch);
-  QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });  // guard
 
   QCoreApplication::postEvent(&thrower, new QEvent(Thrower::Kind()));
   // The report runs modally from the event loop and ends when it is closed.
