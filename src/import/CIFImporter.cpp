@@ -49,17 +49,32 @@ struct StreamCloser {
   ~StreamCloser() { stream.Clear(); }
 };
 
-// The lines of a text file, split at CR, LF or CR LF.
-std::vector<std::string> ReadTextLines(const std::filesystem::path& file, bool& opened) {
-  std::vector<std::string> lines;
+// The bytes of a file, read whole; false when it cannot be opened or read,
+// or does not fit in memory.
+bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
   std::FILE* fp = std::fopen(file.c_str(), "rb");
-  opened = fp != nullptr;
-  if (!fp) return lines;
-  std::string text;
-  char buf[65536];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+  if (!fp) return false;
+  bool ok = true;
+  try {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    char buf[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+    ok = !std::ferror(fp);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  } catch (const std::length_error&) {
+    ok = false;
+  }
   std::fclose(fp);
+  return ok;
+}
+
+// The lines of a text, split at CR, LF or CR LF.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -150,24 +165,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
 
   // The whole file in one buffer.
   std::string text;
-  {
-    std::FILE* fp = std::fopen(f.c_str(), "rb");
-    if (!fp) throw CIFImporterException(openError);
-    bool ok = true;
-    try {
-      if (!ec) text.reserve(static_cast<std::size_t>(size));
-      char buf[1 << 16];
-      std::size_t got;
-      while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-      ok = !std::ferror(fp);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    } catch (const std::length_error&) {
-      ok = false;
-    }
-    std::fclose(fp);
-    if (!ok) throw CIFImporterException(openError);
-  }
+  if (!ReadWholeFile(f, text)) throw CIFImporterException(openError);
   pStream.Reset(std::move(text));
   StreamCloser closer{pStream};
 
@@ -507,9 +505,9 @@ void CIFImporter::pLoadSymmetry(const std::string& no) {
   std::filesystem::path file = folder / "Symmetry";
   if (!mFiles::FileExists(file)) file = folder.parent_path().parent_path() / "Symmetry";
   if (!mFiles::FileExists(file)) throw CIFImporterException("Symmetry file not found.");
-  bool opened = false;
-  const std::vector<std::string> lines = ReadTextLines(file, opened);
-  if (!opened) throw CIFImporterException("Couldn't open Symmetry file.");
+  std::string text;
+  if (!ReadWholeFile(file, text)) throw CIFImporterException("Couldn't open Symmetry file.");
+  const std::vector<std::string> lines = SplitLines(text);
 
   std::string gathered;
   std::size_t i = 0;

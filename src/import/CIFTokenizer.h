@@ -33,7 +33,6 @@ public:
   std::size_t Position() const { return next_; }
   // Number of lines taken from the file so far (the current line's number).
   std::int64_t LineNumber() const { return lineNo_; }
-  std::size_t Size() const { return text_.size(); }
 
   // The first token of `line`, without reading the file; false when the
   // line holds none.  `pos` is the index (from 0) at which scanning goes on:

@@ -66,7 +66,6 @@ public:
   // True when the last import ended after a failure message (no database,
   // no table, no rows, an invalid cell): its atoms could not be read.
   bool IsFailed() const { return m_bIsFailed; }
-  bool IsStandAlone() const { return m_isStandAlone; }
 
   // The database file of a worksheet: same folder, the worksheet's name up
   // to its last period, then ".RDB" ("a.b.WS1" -> "a.b.RDB").
