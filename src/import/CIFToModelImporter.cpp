@@ -1,31 +1,14 @@
 #include "import/CIFToModelImporter.h"
 
 #include "crystal/Model.h"
+#include "import/AtomArray.h"
 #include "platform/Clock.h"
-#include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
 #include "util/LoopProgress.h"
 
-#include <algorithm>
 #include <utility>
-
-namespace {
-
-// Makes room for more atoms when the array is full: the capacity doubles, as
-// a vector's would, and a large new block is asked to come in large pages,
-// so that filling it takes few page faults.
-void MakeRoom(std::vector<Atom>& atoms) {
-  if (atoms.size() < atoms.capacity()) return;
-  constexpr std::size_t kFirst = 64;
-  constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
-  atoms.reserve(std::max(kFirst, atoms.capacity() * 2));
-  const std::size_t freeBytes = (atoms.capacity() - atoms.size()) * sizeof(Atom);
-  if (freeBytes >= kLargeBytes) platform::AdviseLargeBlock(atoms.data() + atoms.size(), freeBytes);
-}
-
-} // namespace
 
 // --- CIFToModelImporter ------------------------------------------------------
 
@@ -42,7 +25,7 @@ void CIFToModelImporter::DataName(const std::string& name) {
 
 void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   if (!pDst) throw NilObjectException("No model to import the CIF file into.");
-  MakeRoom(pDst->Atoms);
+  import::MakeRoomForOne(pDst->Atoms);
   pDst->Atoms.push_back(std::move(a));
   ++pCount;
   if (pTicks < platform::Microseconds()) {

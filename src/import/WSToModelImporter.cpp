@@ -1,11 +1,11 @@
 #include "import/WSToModelImporter.h"
 
 #include "crystal/Model.h"
+#include "import/AtomArray.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 
 #include <cmath>
-#include <new>
 #include <utility>
 
 // --- WSToModelImporter -----------------------------------------------------
@@ -33,14 +33,7 @@ void WSToModelImporter::Event_NewWorkSheet(const std::shared_ptr<WorkSheet1>& ws
 }
 
 void WSToModelImporter::Start(std::int64_t rows) {
-  if (!m_pDst || rows < 1) return;
-  try {
-    m_pDst->Atoms.reserve(m_pDst->Atoms.size() + static_cast<std::size_t>(rows));
-  } catch (const std::bad_alloc&) {
-    // A count beyond the memory: let the array grow row by row and fail
-    // where it really runs out.
-  } catch (const std::length_error&) {
-  }
+  if (m_pDst && rows > 0) import::ReserveAtoms(m_pDst->Atoms, static_cast<std::size_t>(rows));
 }
 
 // --- WSToModelImporterSub --------------------------------------------------
