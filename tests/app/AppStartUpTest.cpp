@@ -2,6 +2,7 @@
 // it closes every window.
 #include "AppTestSupport.h"
 
+#include "FakeMessages.h"
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -111,35 +113,46 @@ TEST(Menus, AboutWithOptionOpensANewDescriptionWindowEachTime) {
 
 namespace {
 
-// Answers the open dialog once it is up: chooses the file, or cancels when
-// there is none.
-void AnswerOpenDialog(const fs::path& choice, QString* filter) {
-  QTimer::singleShot(50, [choice, filter] {
-    auto* dialog = wModelViewOpenGL::Instance()->findChild<QFileDialog*>();
+// Closes the open dialogs still up: anything modal over them first (a "File
+// not found" box runs a modal loop of its own), then the dialogs.  A test
+// that went wrong thus fails instead of waiting for an answer forever.
+void DismissDialogs(const char* why) {
+  ADD_FAILURE() << why;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+      ADD_FAILURE() << "a message box was up: " << box->text().toStdString();
+      box->reject();
+    }
+  }
+  if (Window* window = wModelViewOpenGL::Existing())
+    for (auto* dialog : window->findChildren<QFileDialog*>()) dialog->reject();
+}
+
+// Answers the open dialog once it is up: chooses the file (its folder, then
+// its name typed into the name field, as a user would), or cancels when
+// there is none.  Whatever is still open some seconds later is dismissed.
+void AnswerOpenDialog(const fs::path& choice, QString* filter, int triesLeft = 200) {
+  QTimer::singleShot(50, [choice, filter, triesLeft] {
+    Window* window = wModelViewOpenGL::Existing();
+    auto* dialog = window ? window->findChild<QFileDialog*>() : nullptr;
     if (!dialog || !dialog->isVisible()) {
-      AnswerOpenDialog(choice, filter);  // not up yet
+      if (triesLeft > 0) AnswerOpenDialog(choice, filter, triesLeft - 1);  // not up yet
+      else DismissDialogs("the open dialog did not come up");
       return;
     }
     *filter = dialog->nameFilters().join(";;");
-    EXPECT_EQ(dialog->parentWidget(), wModelViewOpenGL::Instance());
+    EXPECT_EQ(dialog->parentWidget(), window);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    if (choice.empty()) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (choice.empty() || !name) {
+      if (!name) ADD_FAILURE() << "the open dialog has no name field";
       dialog->reject();
-    } else {
-      // Typed into the dialog's name field, as a user would.
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setText(QString::fromStdString(choice.string()));
-      QMetaObject::invokeMethod(dialog, "accept");
-      // Never leave the test waiting on a dialog that stayed open.
-      QPointer<QFileDialog> still = dialog;
-      QTimer::singleShot(2000, [still] {
-        if (still && still->isVisible()) {
-          ADD_FAILURE() << "the open dialog did not take the file";
-          still->reject();
-        }
-      });
+      return;
     }
+    QTimer::singleShot(5000, dialog, [] { DismissDialogs("the open dialog did not take the file"); });
+    dialog->setDirectory(QString::fromStdString(choice.parent_path().string()));
+    name->setText(QString::fromStdString(choice.filename().string()));
+    QMetaObject::invokeMethod(dialog, "accept");
   });
 }
 
@@ -152,6 +165,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   Window* window = wModelViewOpenGL::Instance();
   app.m_isStandAlone = true;
   window->LoadRequests.clear();
+  FakeMessages messages;
 
   QString filter;
   AnswerOpenDialog({}, &filter);
@@ -164,6 +178,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, cif);
   EXPECT_EQ(window->Title(), "chosen.cif");
+  EXPECT_TRUE(messages.shown.empty());
   window->LoadRequests.clear();
 }
 

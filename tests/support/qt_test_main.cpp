@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   format.setVersion(2, 1);
   format.setDepthBufferSize(24);
   QSurfaceFormat::setDefaultFormat(format);
+  // Qt's own dialogs, whatever the desktop's platform theme: a native one
+  // (GTK, portal) is no widget of this process, so a test could never
+  // answer it and would wait for it forever.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   std::unique_ptr<QApplication> app(MakeTestApplication ? MakeTestApplication(argc, argv)
                                                         : new QApplication(argc, argv));
   ::testing::InitGoogleTest(&argc, argv);
