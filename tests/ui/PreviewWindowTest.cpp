@@ -127,6 +127,10 @@ TEST(PreviewWindow, ScrolledPictureShowsItsOffsetPart) {
   p->Init(std::make_shared<Picture>(image));
   p->resize(215, 115);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+  // Every answer of the display server to the two resizes is in, so a late
+  // one to the size Init set no longer undoes the second.
+  QGuiApplication::sync();
+  ASSERT_EQ(p->size(), QSize(215, 115));
   EXPECT_EQ(p->sbHorizontal->maximum(), 400);
   QImage shot = p->cPreview->grab().toImage();
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
