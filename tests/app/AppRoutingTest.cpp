@@ -299,6 +299,41 @@ TEST_F(Routing, CommandLineEventsAreDeliveredInOrder) {
   EXPECT_EQ(window->LoadRequests.size(), 3u);
 }
 
+TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
+  using K = App::LaunchEvent::Kind;
+  const fs::path cif = s.File("first.cif");
+  const fs::path ws = s.Worksheet("suite.WS1", true);
+  // Start-up once more, with a command line and a main window not yet made.
+  delete wModelViewOpenGL::Existing();
+  app->LaunchEvents = {{K::OpenDocument, QString::fromStdString(cif.string())},
+                       {K::SuiteWorksheet, QString::fromStdString(ws.string())}};
+  FakeMessages messages;
+  app->Event_Open();
+  window = wModelViewOpenGL::Existing();
+  ASSERT_NE(window, nullptr);
+  // Shown and painted (its surface renders as soon as it is shown) when
+  // each load starts; nothing is delivered while Open runs.
+  std::vector<bool> paintedAtLoad;
+  window->OnLoadRequest = [&](const Window::LoadRequest&) {
+    paintedAtLoad.push_back(window->isVisible() && window->pOpened);
+  };
+  EXPECT_TRUE(window->LoadRequests.empty());
+  EXPECT_EQ(app->LaunchEvents.size(), 2u);
+
+  ASSERT_TRUE(WaitFor([&] { return window->LoadRequests.size() == 2; }));
+  EXPECT_EQ(paintedAtLoad, (std::vector<bool>{true, true}));
+  EXPECT_EQ(window->LoadRequests[0].kind, Kind::CIF);
+  EXPECT_EQ(window->LoadRequests[0].file, cif);
+  EXPECT_EQ(window->LoadRequests[1].kind, Kind::WorkSheet);
+  EXPECT_EQ(window->LoadRequests[1].file, ws);
+  EXPECT_TRUE(app->LaunchEvents.empty());
+  EXPECT_FALSE(app->m_isStandAlone);
+  EXPECT_EQ(app->m_fiWSPath, ws);
+  EXPECT_EQ(window->Title(), "suite.WS1");
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(VisibleWindows<Window>(), std::vector<Window*>{window});
+}
+
 TEST(CommandLine, FilesAreDocumentsAndWorksheetIsTheSuiteEvent) {
   using K = App::LaunchEvent::Kind;
   const QString cwd = QDir::currentPath();

@@ -36,9 +36,8 @@ TEST(StartUp, ShowsExactlyOneMainWindowInStandAloneMode) {
   EXPECT_TRUE(app.m_fiWSPath.empty());
   EXPECT_FALSE(app.Quitting);
   EXPECT_EQ(AppServices::Instance(), static_cast<AppServices*>(&app));
-  // No picture previews, no reports.
-  EXPECT_TRUE(VisibleWindows<wPreview::wPreview>().empty());
-  EXPECT_TRUE(VisibleWindows<ErrorLogWindow::ErrorLogWindow>().empty());
+  // The main window is the only window on the screen.
+  EXPECT_EQ(VisibleWindows<QWidget>(), std::vector<QWidget*>{windows[0]});
 }
 
 TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
