@@ -10,6 +10,7 @@
 #include "platform/qt/ErrorLogWindow.h"
 #include "platform/qt/FileDialogFilter.h"
 #include "platform/qt/Menu.h"
+#include "platform/qt/ProgressSheet.h"
 #include "platform/qt/QtMessagePresenter.h"
 #include "platform/qt/StandardFolders.h"
 #include "platform/qt/aboutBox.h"
@@ -56,6 +57,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   platform::SetLongVersion(QStringLiteral("Lumivane %1, Qt %2").arg(QString::fromLatin1(kVersion),
                                                                      QString::fromLatin1(qVersion())));
   platform::InstallQtMessagePresenter();
+  platform::InstallQtProgressPresenter();
   OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
 
   // The shared menu bar, built on this first use, and the three handlers of

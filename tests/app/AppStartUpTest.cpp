@@ -9,6 +9,7 @@
 #include "platform/qt/BundlePictures.h"
 #include "platform/qt/ErrorLogWindow.h"
 #include "platform/qt/Menu.h"
+#include "platform/qt/ProgressSheet.h"
 #include "platform/qt/aboutBox.h"
 
 #include <QFileDialog>
@@ -56,6 +57,10 @@ TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
   EXPECT_EQ(mAtom::AtomNoToName(11), "Na");
   EXPECT_EQ(mAtom::AtomNameToNo("cl1"), 17);
   EXPECT_EQ(FileTypes1::CIF().Extensions, ".cif");
+  // Worker tasks show the real progress sheet.
+  platform::ProgressPresenter* installed = platform::SetProgressPresenter(nullptr);
+  EXPECT_NE(dynamic_cast<platform::QtProgressPresenter*>(installed), nullptr);
+  platform::SetProgressPresenter(installed);
 }
 
 TEST(StartUp, HelpStaysVisibleAndShortcutsUseCtrlAndAlt) {
