@@ -1,5 +1,6 @@
 #include "crystal/mSymmetry.h"
 
+#include "platform/FileTypes.h"
 #include "platform/Globals.h"
 #include "platform/RuntimeException.h"
 #include "util/FileHelpers.h"
@@ -35,17 +36,6 @@ std::string_view Columns(std::string_view s, std::size_t from, std::size_t count
   const std::size_t begin = CharOffset(s, from - 1);
   const std::string_view rest = s.substr(begin);
   return rest.substr(0, CharOffset(rest, count));
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -89,7 +79,7 @@ std::string GetSymmetryName(const std::filesystem::path& symmetryFile, std::stri
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string_view line(text.data() + pos, end - pos);
-    if (EqualsIgnoringCase(Trim(Columns(line, 1, 4)), no))
+    if (platform::EqualsIgnoringCase(Trim(Columns(line, 1, 4)), no))
       return FormatSymmetryLineToName(line, cifStyle);
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;

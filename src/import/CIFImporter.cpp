@@ -2,6 +2,7 @@
 
 #include "crystal/mAtom.h"
 #include "import/UnitCellCheck.h"
+#include "platform/FileTypes.h"
 #include "platform/Globals.h"
 #include "util/FileHelpers.h"
 #include "util/NumberText.h"
@@ -20,14 +21,7 @@ inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == 
 
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-inline bool IsLoopKeyword(std::string_view token) { return EqualsIgnoreCase(token, "loop_"); }
+inline bool IsLoopKeyword(std::string_view token) { return platform::EqualsIgnoringCase(token, "loop_"); }
 
 std::string_view TrimBlanks(std::string_view s) {
   std::size_t b = 0, e = s.size();

@@ -11,6 +11,7 @@
 // ended by LF.  Text blocks keep their lines joined by LF.
 #include "worksheet/WorkSheet1.h"
 
+#include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
@@ -34,7 +35,7 @@ constexpr const char* kNotAccepted = "Selected file can't be accepted.";
 // The line end that joins the lines of a text block.
 constexpr const char* kLineEnd = "\n";
 
-bool IsEndLine(std::string_view line) { return worksheet::EqualsIgnoreCase(line, "END"); }
+bool IsEndLine(std::string_view line) { return platform::EqualsIgnoringCase(line, "END"); }
 
 }  // namespace
 
@@ -68,7 +69,7 @@ std::string BlockLines::Next() {
     Problem("the \"" + name_ + "\" block is cut short by the line " + Quote(line));
     return {};
   }
-  if (EqualsIgnoreCase(line, "END")) {
+  if (platform::EqualsIgnoringCase(line, "END")) {
     ended_ = true;
     Problem("the \"" + name_ + "\" block ends before all its lines");
     return {};
@@ -78,7 +79,7 @@ std::string BlockLines::Next() {
 
 void BlockLines::Expect(std::string_view keyword) {
   const std::string line = Next();
-  if (!ended_ && !EqualsIgnoreCase(line, keyword))
+  if (!ended_ && !platform::EqualsIgnoringCase(line, keyword))
     Problem("the \"" + name_ + "\" block holds " + Quote(line) + " where \"" + std::string(keyword) +
             "\" should be");
 }
@@ -91,7 +92,7 @@ void BlockLines::End() {
     return;
   }
   const std::string line = in_.ReadLine();
-  if (EqualsIgnoreCase(line, "END")) return;
+  if (platform::EqualsIgnoringCase(line, "END")) return;
   if (const auto block = WorkSheet1::BlockOfKeywordLine(line)) {
     next_ = block;
     Problem("the \"" + name_ + "\" block has no \"END\" line before the line " + Quote(line));
@@ -166,7 +167,7 @@ std::optional<WorkSheet1::Block> WorkSheet1::BlockOfKeywordLine(std::string_view
       {"ModelView", Block::ModelView},
   }};
   for (const auto& [keyword, block] : kKeywords)
-    if (worksheet::EqualsIgnoreCase(line, keyword)) return block;
+    if (platform::EqualsIgnoringCase(line, keyword)) return block;
   return std::nullopt;
 }
 
@@ -413,7 +414,7 @@ void WorkSheet1::LoadNonCrystal(const std::filesystem::path& f) {
   state.setCrystalFlag = false;
   while (!in.AtEnd()) {
     const std::string line = in.ReadLine();
-    if (!worksheet::EqualsIgnoreCase(line, "Non-Crystal")) continue;
+    if (!platform::EqualsIgnoringCase(line, "Non-Crystal")) continue;
     NextBlock next = Block::NonCrystal;
     while (next == Block::NonCrystal) next = pReadNonCrystalBlock(in, state);
   }

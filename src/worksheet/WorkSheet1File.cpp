@@ -179,7 +179,7 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   // Line 1: the version.
   {
     const std::string v = Trim(in.ReadLine());
-    if (worksheet::EqualsIgnoreCase(v, "form1"))
+    if (platform::EqualsIgnoringCase(v, "form1"))
       m_sVersion = "v3.6";
     else
       m_sVersion = v.substr(0, v.find(' '));

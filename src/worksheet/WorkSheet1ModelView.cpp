@@ -20,6 +20,7 @@
 // float, never with an exponent.
 #include "worksheet/WorkSheet1.h"
 
+#include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
@@ -92,12 +93,12 @@ WorkSheet1::NextBlock WorkSheet1::pReadModelViewBlock(LineReader& in, ReadState&
   // is taken one line early.
   {
     const std::string keyword = b.Next();
-    if (worksheet::EqualsIgnoreCase(keyword, "Translation")) {
+    if (platform::EqualsIgnoringCase(keyword, "Translation")) {
       const std::vector<double> v = b.Values(b.Next(), 6);
       readCoord(*m_mbTranslation, v, 0);
       readCoord(*m_mbTranslation_model, v, 3);
       m_IsTranslate_modelview = false;
-    } else if (worksheet::EqualsIgnoreCase(keyword, "Translation_modelview")) {
+    } else if (platform::EqualsIgnoringCase(keyword, "Translation_modelview")) {
       const std::vector<double> v = b.Values(b.Next(), 3);
       readCoord(*m_mbTranslation_modelview, v, 0);
       m_IsTranslate_modelview = true;
@@ -136,7 +137,7 @@ void WorkSheet1::LoadModelView(const std::filesystem::path& f) {
   if (!worksheet::ReadFileText(f, text)) return;
   LineReader in(std::move(text));
   while (!in.AtEnd()) {
-    if (!worksheet::EqualsIgnoreCase(in.ReadLine(), "ModelView")) continue;
+    if (!platform::EqualsIgnoringCase(in.ReadLine(), "ModelView")) continue;
     ReadState state;
     state.trimModelViewMatrix = true;
     state.touchNonZeroFlag = false;
@@ -152,7 +153,7 @@ WorkSheet1::eMODELVIEW_STATE WorkSheet1::CheckModelViewState(const std::filesyst
   if (!worksheet::ReadFileText(f, text)) return state;
   LineReader in(std::move(text));
   while (!in.AtEnd()) {
-    if (!worksheet::EqualsIgnoreCase(in.ReadLine(), "ModelViewState")) continue;
+    if (!platform::EqualsIgnoringCase(in.ReadLine(), "ModelViewState")) continue;
     switch (worksheet::IntegerOf(in.ReadLine())) {
       case 1: state = eMODELVIEW_STATE::OPENED; break;
       case 2: state = eMODELVIEW_STATE::CHANGED; break;

@@ -1,5 +1,6 @@
 #include "worksheet/WorkSheetBlockText.h"
 
+#include "platform/FileTypes.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
@@ -105,7 +106,7 @@ void RefuseEndLines(std::string_view text, std::string_view what) {
   while (start <= text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    if (EqualsIgnoreCase(text.substr(start, end - start), "END"))
+    if (platform::EqualsIgnoringCase(text.substr(start, end - start), "END"))
       throw RuntimeException("The text of " + std::string(what) +
                              " holds a line \"END\", which would end its block in the WorkSheet file; the file "
                              "was not saved.");

@@ -43,9 +43,6 @@ std::size_t CharCount(std::string_view text);
 // The text without leading and trailing white space (blank, tab, CR, LF, VT, FF).
 std::string Trim(std::string_view text);
 
-// ASCII letters compared without regard to case; everything else exactly.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // A number read from a field as a 32-bit Integer: the whole part (towards
 // zero), held to the Integer range; 0 for a value that is not a number.
 std::int32_t ToInteger(double value);

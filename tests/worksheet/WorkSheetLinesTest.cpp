@@ -1,6 +1,8 @@
 // Lines and columns of the worksheet text.
 #include "worksheet/WorkSheetLines.h"
 
+#include "platform/FileTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -44,8 +46,8 @@ TEST(WorkSheetLines, ColumnsCountCharacters) {
   EXPECT_EQ(Mid("\xC3\x85x\xC3\xB6yz", 2, 2), "x\xC3\xB6");  // "Åxöyz"
   EXPECT_EQ(CharCount("\xC3\x85ngstr\xC3\xB6m"), 8u);
   EXPECT_EQ(Trim(" \t a b \r"), "a b");
-  EXPECT_TRUE(EqualsIgnoreCase("Non-Crystal", "NON-CRYSTAL"));
-  EXPECT_FALSE(EqualsIgnoreCase("Symmetry", "Symmetry "));
+  EXPECT_TRUE(platform::EqualsIgnoringCase("Non-Crystal", "NON-CRYSTAL"));
+  EXPECT_FALSE(platform::EqualsIgnoringCase("Symmetry", "Symmetry "));
 }
 
 TEST(WorkSheetLines, NumbersBecomeIntegers) {
