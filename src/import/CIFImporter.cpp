@@ -193,6 +193,26 @@ bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
 // ---------------------------------------------------------------------------
 // Block-level reading
 
+void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool header) {
+  if (IsTag(token)) {
+    tag_.assign(token);
+    for (char& c : tag_)
+      if (c == '.') c = '_';
+    std::string_view value;
+    pGetToken(line, value);
+    pFitLabel(tag_, value);
+  } else if (IsLoopKeyword(token)) {
+    pLoop(line);
+  } else if (header) {
+    pWorkSheet1->Title = std::string(token.substr(5));
+    DataName(pWorkSheet1->Title);
+  }
+}
+
+void CIFImporter::CheckSymmetryNo() {
+  if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
+}
+
 void CIFImporter::pCIFLoad() {
   std::string_view line;
   std::int64_t blocks = 0;
@@ -211,19 +231,7 @@ void CIFImporter::pCIFLoad() {
       }
     }
     if (blocks == 1) {
-      if (IsTag(token)) {
-        tag_.assign(token);
-        for (char& c : tag_)
-          if (c == '.') c = '_';
-        std::string_view value;
-        pGetToken(line, value);
-        pFitLabel(tag_, value);
-      } else if (IsLoopKeyword(token)) {
-        pLoop(line);
-      } else if (header) {
-        pWorkSheet1->Title = std::string(token.substr(5));
-        DataName(pWorkSheet1->Title);
-      }
+      ReadToken(line, token, header);
     } else {
       if (header) {
         DataName(std::string(token.substr(5)));
@@ -241,7 +249,7 @@ void CIFImporter::pCIFLoad() {
     SaveAtomNum(0, m_iAtomNum);
     pUpdateLastAtom();
   }
-  if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
+  CheckSymmetryNo();
 }
 
 void CIFImporter::pCIFLoadNth(int n) {
@@ -258,28 +266,14 @@ void CIFImporter::pCIFLoadNth(int n) {
       if (block == n) break; // the header after block n ends the reading
       ++block;
     }
-    if (block == n) {
-      if (IsTag(token)) {
-        tag_.assign(token);
-        for (char& c : tag_)
-          if (c == '.') c = '_';
-        std::string_view value;
-        pGetToken(line, value);
-        pFitLabel(tag_, value);
-      } else if (IsLoopKeyword(token)) {
-        pLoop(line);
-      } else if (header) {
-        pWorkSheet1->Title = std::string(token.substr(5));
-        DataName(pWorkSheet1->Title);
-      }
-    }
+    if (block == n) ReadToken(line, token, header);
     if (stopped_ || IsCanceled()) {
       stopped_ = true;
       return;
     }
   }
   pUpdateLastAtom();
-  if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
+  CheckSymmetryNo();
 }
 
 // ---------------------------------------------------------------------------

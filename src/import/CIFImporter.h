@@ -125,6 +125,11 @@ private:
 
   bool IsAtomSiteLabel(std::string_view tag);
   bool LoopCountAtom(std::string_view& line, std::int64_t& count);
+  // One token of the data block being read: an item, a loop or the block's
+  // header (`header`); `line` is the current line.
+  void ReadToken(std::string_view& line, std::string_view token, bool header);
+  // Notes a space-group number beyond 230 when no operations were read.
+  void CheckSymmetryNo();
 
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
