@@ -37,6 +37,34 @@ int ToInteger(float v) {
   return static_cast<int>(v);
 }
 
+// A cell edge seen from the axis a view looks along: its index (0 a, 1 b,
+// 2 c), its length and the cosine and sine of its angle with that axis.
+struct Edge {
+  int index;
+  double length;
+  double cos;
+  double sin;
+};
+
+// Settings 0 and 1: the view along axis `axis` (length `length`).  Change is
+// the unit matrix with the other two edges' parts along the axis in its
+// column; `first` and `second` project to the lengths aa and bb, and
+// `cosBetween` is the cosine of the cell angle between them.
+void LookAlong(Transform& t, int axis, float length, const Edge& first, const Edge& second, double cosBetween) {
+  const double L = length;
+  t.Change[0][0] = t.Change[1][1] = t.Change[2][2] = 1.0f;
+  t.Change[first.index][axis] = s(s(first.length * first.cos) / L);
+  t.Change[second.index][axis] = s(s(second.length * second.cos) / L);
+  t.aa = s(first.length * first.sin);
+  t.bb = s(second.length * second.sin);
+  t.cos_e = s(s(static_cast<double>(s(first.length * second.length)) * s(cosBetween - s(first.cos * second.cos))) /
+              static_cast<double>(s(static_cast<double>(t.aa) * t.bb)));
+  t.i1 = second.index;
+  t.i2 = first.index;
+  t.i3 = axis;
+  t.m = ToInteger(length);
+}
+
 }  // namespace
 
 void Transform::Init(float a, float b, float c, float alpha, float beta, float gamma,
@@ -64,34 +92,12 @@ void Transform::Init(float a, float b, float c, float alpha, float beta, float g
       Change[2][2] = c;
       break;
     }
-    case 0: {
-      Change[0][0] = Change[1][1] = Change[2][2] = 1.0f;
-      Change[1][0] = s(s(B * cosG) / A);
-      Change[2][0] = s(s(C * cosB) / A);
-      aa = s(B * sinG);
-      bb = s(C * sinB);
-      cos_e = s(s(static_cast<double>(s(B * C)) * s(cosA - s(cosG * cosB))) /
-                static_cast<double>(s(static_cast<double>(aa) * bb)));
-      i1 = 2;
-      i2 = 1;
-      i3 = 0;
-      m = ToInteger(a);
+    case 0:
+      LookAlong(*this, 0, a, {1, B, cosG, sinG}, {2, C, cosB, sinB}, cosA);
       break;
-    }
-    case 1: {
-      Change[0][0] = Change[1][1] = Change[2][2] = 1.0f;
-      Change[0][1] = s(s(A * cosG) / B);
-      Change[2][1] = s(s(C * cosA) / B);
-      aa = s(C * sinA);
-      bb = s(A * sinG);
-      cos_e = s(s(static_cast<double>(s(C * A)) * s(cosB - s(cosA * cosG))) /
-                static_cast<double>(s(static_cast<double>(aa) * bb)));
-      i1 = 0;
-      i2 = 2;
-      i3 = 1;
-      m = ToInteger(b);
+    case 1:
+      LookAlong(*this, 1, b, {2, C, cosA, sinA}, {0, A, cosG, sinG}, cosB);
       break;
-    }
     default:
       break;
   }
