@@ -31,7 +31,6 @@ using worksheet::Trim;
 
 namespace {
 
-constexpr const char* kNotAccepted = "Selected file can't be accepted.";
 // The line end that joins the lines of a text block.
 constexpr const char* kLineEnd = "\n";
 
@@ -403,10 +402,7 @@ void WorkSheet1::pWriteNonCrystalBlock(std::string& out) const {
 }
 
 void WorkSheet1::LoadNonCrystal(const std::filesystem::path& f) {
-  if (f.empty()) {
-    MsgBox(kNotAccepted);
-    return;
-  }
+  if (!worksheet::FileChosen(f)) return;
   std::string text;
   if (!worksheet::ReadFileText(f, text)) return;
   LineReader in(std::move(text));

@@ -27,7 +27,6 @@ using worksheet::Trim;
 
 namespace {
 
-constexpr const char* kNotAccepted = "Selected file can't be accepted.";
 constexpr const char* kOpenFailed = "Exception when opening the WorkSheet file";
 constexpr const char* kReadOnly =
     "Original file is READ only. Please save the current file with a new name using \"Save As...\" command.";
@@ -140,10 +139,7 @@ bool IsWritable(const fs::path& f) {
 // ---- Reading --------------------------------------------------------------------
 
 void WorkSheet1::LoadFromFile(const fs::path& f) {
-  if (f.empty()) {
-    MsgBox(kNotAccepted);
-    return;
-  }
+  if (!worksheet::FileChosen(f)) return;
   std::string text;
   if (!worksheet::ReadFileText(f, text)) {
     MsgBox(kOpenFailed);
@@ -295,10 +291,7 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
 }
 
 void WorkSheet1::LoadCrystalSettings(const fs::path& f) {
-  if (f.empty()) {
-    MsgBox(kNotAccepted);
-    return;
-  }
+  if (!worksheet::FileChosen(f)) return;
   std::string text;
   if (!worksheet::ReadFileText(f, text)) throw IOException("The WorkSheet file could not be opened: " + f.string());
   worksheet::LineReader in(std::move(text));

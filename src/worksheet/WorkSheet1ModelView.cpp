@@ -21,7 +21,6 @@
 #include "worksheet/WorkSheet1.h"
 
 #include "platform/FileTypes.h"
-#include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
@@ -33,8 +32,6 @@ using worksheet::BlockLines;
 using worksheet::LineReader;
 
 namespace {
-
-constexpr const char* kNotAccepted = "Selected file can't be accepted.";
 
 void AppendValue(std::string& line, float v, std::string_view what) {
   line += worksheet::Trim(worksheet::SingleText(v, what));
@@ -129,10 +126,7 @@ WorkSheet1::NextBlock WorkSheet1::pReadModelViewBlock(LineReader& in, ReadState&
 }
 
 void WorkSheet1::LoadModelView(const std::filesystem::path& f) {
-  if (f.empty()) {
-    MsgBox(kNotAccepted);
-    return;
-  }
+  if (!worksheet::FileChosen(f)) return;
   std::string text;
   if (!worksheet::ReadFileText(f, text)) return;
   LineReader in(std::move(text));

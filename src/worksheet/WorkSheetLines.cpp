@@ -1,5 +1,6 @@
 #include "worksheet/WorkSheetLines.h"
 
+#include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
 #include "util/NumberText.h"
 
@@ -23,6 +24,12 @@ bool ReadFileText(const std::filesystem::path& f, std::string& text) {
   if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
   text = std::move(buffer).str();
   return true;
+}
+
+bool FileChosen(const std::filesystem::path& f) {
+  if (!f.empty()) return true;
+  MsgBox("Selected file can't be accepted.");
+  return false;
 }
 
 std::string LineReader::ReadLine() {

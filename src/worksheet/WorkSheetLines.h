@@ -17,6 +17,10 @@ namespace worksheet {
 // reading an opened file throws IOException.
 bool ReadFileText(const std::filesystem::path& f, std::string& text);
 
+// True when a file was chosen (its path is not empty); otherwise tells the
+// user "Selected file can't be accepted." and gives false.
+bool FileChosen(const std::filesystem::path& f);
+
 // Reads lines from a text held in memory.  Reading past the end gives empty
 // lines, so a short file reads like one padded with empty lines.
 class LineReader {
