@@ -37,8 +37,8 @@ std::int32_t KnownVersion(std::int32_t v) {
 void ReadPairs(BlockLines& b, std::string_view line, std::array<double, 11>& amp, std::array<double, 11>& ang) {
   std::string rest(line);
   for (std::size_t i = 0; !rest.empty() && i <= 10; ++i) {
-    amp[i] = b.Number(Mid(rest, 1, 10));
-    ang[i] = b.Number(Mid(rest, 11, 10));
+    amp[i] = b.Number(rest, 1, 10);
+    ang[i] = b.Number(rest, 11, 10);
     rest = Mid(rest, 21, std::numeric_limits<int>::max());
   }
 }
@@ -57,28 +57,25 @@ std::string ExSTEMField(double x) {
 WorkSheet1::NextBlock WorkSheet1::pReadCBEDBlock(LineReader& in, ReadState& state) {
   BlockLines b(in, state.problems, "CBED");
   const std::string line = b.Next();
-  auto integer = [&](int column, int width) { return ToInteger(b.Number(Mid(line, column, width))); };
-  auto number = [&](int column, int width) { return b.Number(Mid(line, column, width)); };
-  auto text = [&](int column, int width) { return Trim(Mid(line, column, width)); };
-  CbedRes = integer(1, 1);
-  CbedDia = text(2, 10);
-  CbedC1 = integer(12, 10);
-  CbedC2 = integer(22, 10);
-  CbedType = integer(32, 10);
-  CbedCyM = text(42, 10);
-  CbedCyN = text(52, 10);
-  CbedPX = number(62, 10);
-  CbedPY = number(72, 10);
-  CbedSABB = number(82, 10);
-  CbedDef = number(92, 10);
-  CbedVersion = KnownVersion(integer(102, 10));
-  CbedEachPG = integer(112, 10);
-  CbedProbePositionType = integer(122, 10);
-  CbedLineSX = number(132, 10);
-  CbedLineSY = number(142, 10);
-  CbedLineEX = number(152, 10);
-  CbedLineEY = number(162, 10);
-  CbedLinePointNum = integer(172, 10);
+  CbedRes = b.Integer(line, 1, 1);
+  CbedDia = Trim(Mid(line, 2, 10));
+  CbedC1 = b.Integer(line, 12, 10);
+  CbedC2 = b.Integer(line, 22, 10);
+  CbedType = b.Integer(line, 32, 10);
+  CbedCyM = Trim(Mid(line, 42, 10));
+  CbedCyN = Trim(Mid(line, 52, 10));
+  CbedPX = b.Number(line, 62, 10);
+  CbedPY = b.Number(line, 72, 10);
+  CbedSABB = b.Number(line, 82, 10);
+  CbedDef = b.Number(line, 92, 10);
+  CbedVersion = KnownVersion(b.Integer(line, 102, 10));
+  CbedEachPG = b.Integer(line, 112, 10);
+  CbedProbePositionType = b.Integer(line, 122, 10);
+  CbedLineSX = b.Number(line, 132, 10);
+  CbedLineSY = b.Number(line, 142, 10);
+  CbedLineEX = b.Number(line, 152, 10);
+  CbedLineEY = b.Number(line, 162, 10);
+  CbedLinePointNum = b.Integer(line, 172, 10);
   hasCBED = true;
   b.End();
   return b.NextBlock();
@@ -131,7 +128,7 @@ void WorkSheet1::pWriteCBEDBlocks(std::string& out) const {
 WorkSheet1::NextBlock WorkSheet1::pReadSTEMBlock(LineReader& in, ReadState& state) {
   BlockLines b(in, state.problems, "STEM");
   const std::string line = b.Next();
-  auto number = [&](int k) { return b.Number(Mid(line, 10 * k - 9, 10)); };  // data field k
+  auto number = [&](int k) { return b.Number(line, 10 * k - 9, 10); };  // data field k
   StemRDisk = number(1);
   StemSABB = number(2);
   StemDef = number(3);
@@ -164,9 +161,9 @@ WorkSheet1::NextBlock WorkSheet1::pReadExSTEMBlock(LineReader& in, ReadState& st
 WorkSheet1::NextBlock WorkSheet1::pReadADT2Block(LineReader& in, ReadState& state) {
   BlockLines b(in, state.problems, "ADT2");
   const std::string line = b.Next();
-  StemIsUseADFABF = int2bool(ToInteger(b.Number(Mid(line, 1, 1))));
-  StemDFMin2 = b.Number(Mid(line, 2, 10));
-  StemDFMax2 = b.Number(Mid(line, 12, 10));
+  StemIsUseADFABF = int2bool(b.Integer(line, 1, 1));
+  StemDFMin2 = b.Number(line, 2, 10);
+  StemDFMax2 = b.Number(line, 12, 10);
   b.End();
   return b.NextBlock();
 }
@@ -203,12 +200,11 @@ void WorkSheet1::pWriteSTEMBlocks(std::string& out) const {
 WorkSheet1::NextBlock WorkSheet1::pReadDIFBlock(LineReader& in, ReadState& state) {
   BlockLines b(in, state.problems, "DIF");
   const std::string line = b.Next();
-  auto integer = [&](int column, int width) { return ToInteger(b.Number(Mid(line, column, width))); };
-  DifNType = integer(1, 1);
-  DifNDif = integer(2, 4);
-  DifMDif = integer(6, 4);
-  DifCNDif = integer(10, 1);
-  DifCMDif = integer(11, 1);
+  DifNType = b.Integer(line, 1, 1);
+  DifNDif = b.Integer(line, 2, 4);
+  DifMDif = b.Integer(line, 6, 4);
+  DifCNDif = b.Integer(line, 10, 1);
+  DifCMDif = b.Integer(line, 11, 1);
   hasDIF = true;
   b.End();
   return b.NextBlock();

@@ -11,6 +11,7 @@
 #include "worksheet/WorkSheetLines.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,12 @@ public:
   std::vector<double> Values(std::string_view line, std::size_t count);
   // The number in a fixed-column field (trimmed), noting a text that is not a number.
   double Number(std::string_view field);
+  // The number in the `width` columns of `line` that start at `column` (see Mid).
+  double Number(std::string_view line, int column, int width) { return Number(Mid(line, column, width)); }
+  // That number as an Integer (ToInteger).
+  std::int32_t Integer(std::string_view line, int column, int width) {
+    return ToInteger(Number(line, column, width));
+  }
   // The number as a float; a value beyond the float range is noted and gives 0.
   float Single(double value);
 
