@@ -120,37 +120,42 @@ TEST(CIFTokenizer, PushBackGivesTheSameTokenAgain) {
   EXPECT_EQ(token, "third");
 }
 
-TEST(CIFTokenizer, PushedBackTokenWithABlankIsSplitWhenScannedAgain) {
+// A token pushed back is scanned again from the text: the next three tokens.
+struct PushBackCase {
+  const char* name;
+  std::string text;
+  std::string first;
+  V next;
+};
+
+void PrintTo(const PushBackCase& c, std::ostream* os) { *os << c.name; }
+
+class CIFPushBack : public ::testing::TestWithParam<PushBackCase> {};
+
+TEST_P(CIFPushBack, ScansThePushedBackTokenAgain) {
+  const PushBackCase& c = GetParam();
   CIFTokenizer t;
-  t.Reset("'_a b' rest");
+  t.Reset(c.text);
   std::string_view line, token;
   t.GetToken(line, token);
-  ASSERT_EQ(token, "_a b");
+  ASSERT_EQ(token, c.first);
   t.PushBack(line, token);
   std::vector<std::string> got;
   for (int i = 0; i < 3; ++i) {
     t.GetToken(line, token);
     got.emplace_back(token);
   }
-  EXPECT_EQ(got, (V{"_a", "b", "rest"}));
+  EXPECT_EQ(got, c.next);
 }
 
-TEST(CIFTokenizer, PushBackRightAfterATextFieldKeepsTheNextLineInPlace) {
-  // The line after a closing line is the current line: pushed back behind
-  // the token, its leading ';' no longer opens a text field.
-  CIFTokenizer t;
-  t.Reset(";\n_value\n;\n;x y\n");
-  std::string_view line, token;
-  t.GetToken(line, token);
-  ASSERT_EQ(token, "_value");
-  t.PushBack(line, token);
-  std::vector<std::string> got;
-  for (int i = 0; i < 3; ++i) {
-    t.GetToken(line, token);
-    got.emplace_back(token);
-  }
-  EXPECT_EQ(got, (V{"_value", ";x", "y"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    CIFTokenizer, CIFPushBack,
+    ::testing::Values(
+        PushBackCase{"a token with a blank is split when scanned again", "'_a b' rest", "_a b", V{"_a", "b", "rest"}},
+        // The line after a closing line is the current line: pushed back
+        // behind the token, its leading ';' no longer opens a text field.
+        PushBackCase{"right after a text field the next line stays in place", ";\n_value\n;\n;x y\n", "_value",
+                     V{"_value", ";x", "y"}}));
 
 TEST(CIFTokenizer, PositionAndLineNumberFollowTheLinesTaken) {
   CIFTokenizer t;
