@@ -35,6 +35,16 @@ int LiveMembersOfGroup(int pgid) {
   return live;
 }
 
+// The same, given up to a second to reach none.
+int LiveMembersOfGroupAfterAWhile(int pgid) {
+  int live = LiveMembersOfGroup(pgid);
+  for (int i = 0; i < 100 && live > 0; ++i) {
+    std::this_thread::sleep_for(10ms);
+    live = LiveMembersOfGroup(pgid);
+  }
+  return live;
+}
+
 }  // namespace
 
 TEST(SystemFacts, GestaltFailsOnLinux) {
@@ -114,12 +124,7 @@ TEST(RunCommand, TimeLimitKillsProgramAndItsChildren) {
   const int pid = std::atoi(r.Output.c_str());
   ASSERT_GT(pid, 0);
   // Nothing of the process group runs on.
-  int live = LiveMembersOfGroup(pid);
-  for (int i = 0; i < 100 && live > 0; ++i) {
-    std::this_thread::sleep_for(10ms);
-    live = LiveMembersOfGroup(pid);
-  }
-  EXPECT_EQ(live, 0);
+  EXPECT_EQ(LiveMembersOfGroupAfterAWhile(pid), 0);
 }
 
 TEST(RunCommand, ChildLeftBehindHoldingTheOutputIsStopped) {
@@ -129,12 +134,7 @@ TEST(RunCommand, ChildLeftBehindHoldingTheOutputIsStopped) {
   EXPECT_TRUE(r.TimedOut);
   const int pid = std::atoi(r.Output.c_str());
   ASSERT_GT(pid, 0);
-  int live = LiveMembersOfGroup(pid);
-  for (int i = 0; i < 100 && live > 0; ++i) {
-    std::this_thread::sleep_for(10ms);
-    live = LiveMembersOfGroup(pid);
-  }
-  EXPECT_EQ(live, 0);
+  EXPECT_EQ(LiveMembersOfGroupAfterAWhile(pid), 0);
 }
 
 TEST(RunCommand, ProgramThatClosesOutputButKeepsRunning) {
