@@ -19,6 +19,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <utility>
 
 using namespace uitest;
 using Window = wModelViewOpenGL::wModelViewOpenGL;
@@ -112,23 +113,21 @@ TEST(ModelViewWindow, SurfaceClearsToWhiteAndHoldsTheFixedState) {
 
   ASSERT_TRUE(w->OpenGLStateSet());
   w->OpenGLSurface1->makeCurrent();
-  GLint i = 0;
-  glGetIntegerv(GL_FRONT_FACE, &i);
-  EXPECT_EQ(i, GL_CW);
-  glGetIntegerv(GL_CULL_FACE_MODE, &i);
-  EXPECT_EQ(i, GL_BACK);
-  glGetIntegerv(GL_DEPTH_FUNC, &i);
-  EXPECT_EQ(i, GL_LEQUAL);
-  glGetIntegerv(GL_SHADE_MODEL, &i);
-  EXPECT_EQ(i, GL_SMOOTH);
-  glGetIntegerv(GL_MATRIX_MODE, &i);
-  EXPECT_EQ(i, GL_MODELVIEW);
-  glGetIntegerv(GL_COLOR_MATERIAL_FACE, &i);
-  EXPECT_EQ(i, GL_FRONT);
-  glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &i);
-  EXPECT_EQ(i, GL_AMBIENT_AND_DIFFUSE);
-  glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &i);
-  EXPECT_EQ(i, GL_FASTEST);
+  const std::pair<GLenum, GLint> states[] = {
+      {GL_FRONT_FACE, GL_CW},
+      {GL_CULL_FACE_MODE, GL_BACK},
+      {GL_DEPTH_FUNC, GL_LEQUAL},
+      {GL_SHADE_MODEL, GL_SMOOTH},
+      {GL_MATRIX_MODE, GL_MODELVIEW},
+      {GL_COLOR_MATERIAL_FACE, GL_FRONT},
+      {GL_COLOR_MATERIAL_PARAMETER, GL_AMBIENT_AND_DIFFUSE},
+      {GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST},
+  };
+  for (const auto& [state, want] : states) {
+    GLint i = 0;
+    glGetIntegerv(state, &i);
+    EXPECT_EQ(i, want) << state;
+  }
   GLfloat depth = 0;
   glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
   EXPECT_EQ(depth, 1.0f);
