@@ -65,11 +65,6 @@ void SQLiteStatement::Bind(int index, std::string_view text) {
             index);
 }
 
-void SQLiteStatement::BindNull(int index) {
-  CheckStatement(stmt_);
-  CheckBind(db_, sqlite3_bind_null(stmt_, index), index);
-}
-
 bool SQLiteStatement::Step() {
   CheckStatement(stmt_);
   const int rc = sqlite3_step(stmt_);
@@ -120,13 +115,7 @@ std::int64_t SQLiteStatement::ColumnInt64(int column) const {
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
 }
 
-std::string SQLiteStatement::ColumnText(int column) const {
-  CheckColumn(stmt_, column);
-  const auto* text = sqlite3_column_text(stmt_, column);
-  const int bytes = sqlite3_column_bytes(stmt_, column);
-  if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
-}
+std::string SQLiteStatement::ColumnText(int column) const { return std::string(ColumnTextView(column)); }
 
 std::string_view SQLiteStatement::ColumnTextView(int column) const {
   CheckColumn(stmt_, column);
@@ -134,11 +123,6 @@ std::string_view SQLiteStatement::ColumnTextView(int column) const {
   const int bytes = sqlite3_column_bytes(stmt_, column);
   if (!text) return {};
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
-}
-
-bool SQLiteStatement::ColumnIsNull(int column) const {
-  CheckColumn(stmt_, column);
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 // --- SQLiteDatabase --------------------------------------------------------

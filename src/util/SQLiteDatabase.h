@@ -21,15 +21,12 @@ public:
   SQLiteStatement& operator=(const SQLiteStatement&) = delete;
   ~SQLiteStatement();
 
-  bool IsValid() const { return stmt_ != nullptr; }
-
   // Parameters are numbered from 1, as in the SQL text ("?1", "?").
   // Throw DatabaseException when the index is out of range.
   void Bind(int index, double value);
   void Bind(int index, std::int64_t value);
   void Bind(int index, int value) { Bind(index, static_cast<std::int64_t>(value)); }
   void Bind(int index, std::string_view text);
-  void BindNull(int index);
 
   // Advances to the next row: true when a row is current, false when the
   // rows are exhausted.  Throws DatabaseException on an error.
@@ -53,7 +50,6 @@ public:
   // The text of a column without a copy; valid until the next Step, Reset
   // or read of the same column in another type.
   std::string_view ColumnTextView(int column) const;
-  bool ColumnIsNull(int column) const;
 
 private:
   sqlite3* db_ = nullptr;
@@ -82,8 +78,6 @@ public:
   // Prepares one statement.  Throws DatabaseException when not connected or
   // when the text does not prepare (unknown table, syntax error).
   SQLiteStatement Prepare(std::string_view sql);
-
-  sqlite3* Handle() const { return db_; }
 
 private:
   sqlite3* db_ = nullptr;
