@@ -72,9 +72,10 @@ std::string SingleText(float f, std::string_view what) {
   return s;
 }
 
+namespace {
+// A template of `width` "@" characters for utility::FormatEx.
 std::string Template(int width) { return std::string(static_cast<std::size_t>(width), '@'); }
 
-namespace {
 [[noreturn]] void RefuseWidth(std::string_view what, std::string_view text, int width) {
   throw RuntimeException("The value " + Trim(text) + " of " + std::string(what) + " is wider than its " +
                          Str(width) + (width == 1 ? " column" : " columns") +

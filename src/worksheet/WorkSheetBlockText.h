@@ -23,9 +23,6 @@ std::string PlainNumberText(double x, std::string_view what);
 // and NaN.
 std::string SingleText(float f, std::string_view what);
 
-// A template of `width` "@" characters for utility::FormatEx.
-std::string Template(int width);
-
 // A numeric field of `width` columns (utility::FormatEx): |x| < 0.000001 is
 // written as 0; |x| >= 1000000 throws the FormatEx exception; a text wider
 // than the field, which would shift the rest of its line, is refused with a
