@@ -91,9 +91,7 @@ bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, AfterSou
 }
 
 bool IsBlankText(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-  });
+  return std::all_of(s.begin(), s.end(), utility::IsWhiteSpace);
 }
 
 // The fields of the text separated by the delimiter (k delimiters give k + 1

@@ -57,11 +57,10 @@ const int (&Setting(int s))[3][3] {
   return kQ[s - 1];
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t SkipBlanks(std::string_view s, std::size_t p) {
-  while (p < s.size() && IsBlank(s[p])) ++p;
+  while (p < s.size() && utility::IsWhiteSpace(s[p])) ++p;
   return p;
 }
 
@@ -72,7 +71,7 @@ bool ReadNumber(std::string_view s, std::size_t& p, double& value) {
   std::size_t q = SkipBlanks(s, p);
   std::string digits;
   bool any = false;
-  while (q < s.size() && (IsDigit(s[q]) || IsBlank(s[q]))) {
+  while (q < s.size() && (IsDigit(s[q]) || utility::IsWhiteSpace(s[q]))) {
     if (IsDigit(s[q])) {
       digits += s[q];
       any = true;
@@ -82,7 +81,7 @@ bool ReadNumber(std::string_view s, std::size_t& p, double& value) {
   if (q < s.size() && s[q] == '.') {
     std::size_t r = q + 1;
     std::string frac;
-    while (r < s.size() && (IsDigit(s[r]) || IsBlank(s[r]))) {
+    while (r < s.size() && (IsDigit(s[r]) || utility::IsWhiteSpace(s[r]))) {
       if (IsDigit(s[r])) frac += s[r];
       ++r;
     }
@@ -186,7 +185,7 @@ SymData SymElement(std::string_view component) {
   while (p < n) {
     // The sign of the next term: any run of "+", "-" and blanks.
     int sign = 1;
-    while (p < n && (component[p] == '+' || component[p] == '-' || IsBlank(component[p]))) {
+    while (p < n && (component[p] == '+' || component[p] == '-' || utility::IsWhiteSpace(component[p]))) {
       if (component[p] == '-') sign = -sign;
       ++p;
     }
@@ -209,7 +208,7 @@ SymData SymElement(std::string_view component) {
         // The denominator, with a sign of its own if it has one.
         ++q;
         int denominatorSign = 1;
-        while (q < n && (component[q] == '+' || component[q] == '-' || IsBlank(component[q]))) {
+        while (q < n && (component[q] == '+' || component[q] == '-' || utility::IsWhiteSpace(component[q]))) {
           if (component[q] == '-') denominatorSign = -denominatorSign;
           ++q;
         }

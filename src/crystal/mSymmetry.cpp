@@ -4,6 +4,7 @@
 #include "platform/Globals.h"
 #include "platform/RuntimeException.h"
 #include "util/FileHelpers.h"
+#include "util/Formatting.h"
 #include "util/NumberText.h"
 
 #include <fstream>
@@ -12,13 +13,7 @@
 namespace mSymmetry {
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-  return s;
-}
+using utility::TrimWhiteSpace;
 
 // Byte offset of character `index` (0-based, UTF-8 code points) in the text,
 // or the text's length when it has fewer characters.
@@ -41,7 +36,7 @@ std::string_view Columns(std::string_view s, std::size_t from, std::size_t count
 }  // namespace
 
 std::int64_t Data_No(std::string_view ops) {
-  if (Trim(ops).empty()) return 1;
+  if (TrimWhiteSpace(ops).empty()) return 1;
   std::int64_t fields = 1;
   for (char c : ops)
     if (c == ';') ++fields;
@@ -49,10 +44,10 @@ std::int64_t Data_No(std::string_view ops) {
 }
 
 std::string FormatSymmetryLineToName(std::string_view line, bool cifStyle) {
-  const std::string_view number = Trim(Columns(line, 1, 4));
+  const std::string_view number = TrimWhiteSpace(Columns(line, 1, 4));
   std::string_view symbol = Columns(line, 14, std::string_view::npos);
   symbol = symbol.substr(0, symbol.find(' '));  // up to the first blank, or the line's end
-  symbol = Trim(symbol);
+  symbol = TrimWhiteSpace(symbol);
 
   std::string head = cifStyle ? "cif (" + std::string(number) + ")" : std::string(number);
   return head + ": " + std::string(symbol);
@@ -79,7 +74,7 @@ std::string GetSymmetryName(const std::filesystem::path& symmetryFile, std::stri
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string_view line(text.data() + pos, end - pos);
-    if (platform::EqualsIgnoringCase(Trim(Columns(line, 1, 4)), no))
+    if (platform::EqualsIgnoringCase(TrimWhiteSpace(Columns(line, 1, 4)), no))
       return FormatSymmetryLineToName(line, cifStyle);
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;

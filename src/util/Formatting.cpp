@@ -40,10 +40,6 @@ std::string WholeDigits(double whole) {
   return std::string(buf, r.ptr);
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 namespace utility {
@@ -101,6 +97,13 @@ std::string DoubleToString(double x) {
 
 int Bool2Int(bool value) { return value ? 1 : 0; }
 
+std::string_view TrimWhiteSpace(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsWhiteSpace(text[b])) ++b;
+  while (e > b && IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
 }  // namespace utility
 
 namespace mSubRoutines {
@@ -146,10 +149,7 @@ std::string FormatColumn(double x, int width) {
 }
 
 std::string FormatColumnToRight(std::string_view text, int width) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  std::string_view trimmed = text.substr(b, e - b);
+  std::string_view trimmed = utility::TrimWhiteSpace(text);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   trimmed = LeftChars(trimmed, w);
   const std::size_t len = CharCount(trimmed);

@@ -38,6 +38,13 @@ std::string DoubleToString(double x);
 // 1 for true, 0 for false.
 int Bool2Int(bool value);
 
+// Blank, tab, line feed, carriage return, vertical tab or form feed.
+constexpr bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+// The text without its leading and trailing white space (IsWhiteSpace).
+std::string_view TrimWhiteSpace(std::string_view text);
+
 }  // namespace utility
 
 namespace mSubRoutines {

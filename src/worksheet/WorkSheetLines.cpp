@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
+#include "util/Formatting.h"
 #include "util/NumberText.h"
 
 #include <cmath>
@@ -65,9 +66,6 @@ std::size_t ByteOffset(std::string_view text, std::size_t index) {
   return text.size();
 }
 
-bool IsWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 }  // namespace
 
 std::string Mid(std::string_view line, int column, int width) {
@@ -85,12 +83,7 @@ std::size_t CharCount(std::string_view text) {
   return n;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsWhite(text[b])) ++b;
-  while (e > b && IsWhite(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string Trim(std::string_view text) { return std::string(utility::TrimWhiteSpace(text)); }
 
 std::int32_t ToInteger(double value) {
   if (std::isnan(value)) return 0;

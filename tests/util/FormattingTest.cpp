@@ -131,6 +131,13 @@ TEST(FormatColumnToRight, Table) {
     EXPECT_EQ(mSubRoutines::FormatColumnToRight(c.text, c.width), c.result) << c.text;
 }
 
+TEST(TrimWhiteSpace, TakesTheSixWhiteSpaceCharactersFromBothEnds) {
+  EXPECT_EQ(utility::TrimWhiteSpace(" \t\n\r\v\fa b\f\v\r\n\t "), "a b");
+  EXPECT_EQ(utility::TrimWhiteSpace(" \t "), "");
+  EXPECT_EQ(utility::TrimWhiteSpace("\x01x\xA0"), "\x01x\xA0");  // other bytes stay
+  EXPECT_FALSE(utility::IsWhiteSpace('\0'));
+}
+
 TEST(FormatTicks, RemainingTimeTexts) {
   struct Case { float elapsed, fraction; const char* text; };
   const Case cases[] = {
