@@ -8,24 +8,14 @@
 
 namespace {
 
-// Number of characters (UTF-8 code points) in the text.
-std::size_t CharCount(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+using utility::CharCount;
+
+// True for the first byte of a UTF-8 character (anything but a continuation byte).
+bool StartsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // The first `count` characters of the text.
 std::string_view LeftChars(std::string_view s, std::size_t count) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (chars == count) return s.substr(0, i);
-      ++chars;
-    }
-  }
-  return s;
+  return s.substr(0, utility::CharOffset(s, count));
 }
 
 void FirstCommaToPeriod(std::string& s) {
@@ -96,6 +86,24 @@ std::string DoubleToString(double x) {
 }
 
 int Bool2Int(bool value) { return value ? 1 : 0; }
+
+std::size_t CharCount(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text)
+    if (StartsChar(c)) ++n;
+  return n;
+}
+
+std::size_t CharOffset(std::string_view text, std::size_t index) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (StartsChar(text[i])) {
+      if (count == index) return i;
+      ++count;
+    }
+  }
+  return text.size();
+}
 
 std::string_view TrimWhiteSpace(std::string_view text) {
   std::size_t b = 0, e = text.size();

@@ -6,6 +6,7 @@
 //
 // Text lengths, cuts and fills count characters (UTF-8 code points); the
 // character tests and TrimAlpha look at bytes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ constexpr bool IsWhiteSpace(char c) {
 }
 // The text without its leading and trailing white space (IsWhiteSpace).
 std::string_view TrimWhiteSpace(std::string_view text);
+
+// The number of characters (UTF-8 code points) of the text: every byte but
+// the continuation bytes.
+std::size_t CharCount(std::string_view text);
+// The byte offset of character `index` (from 0) of the text, or the text's
+// size when it has no such character.
+std::size_t CharOffset(std::string_view text, std::size_t index);
 
 }  // namespace utility
 

@@ -50,37 +50,12 @@ std::string LineReader::ReadLine() {
   return line;
 }
 
-namespace {
-// True for the first byte of a UTF-8 character (anything but a continuation byte).
-bool StartsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// The byte offset of character `index` (from 0), or the text's size.
-std::size_t ByteOffset(std::string_view text, std::size_t index) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (StartsChar(text[i])) {
-      if (count == index) return i;
-      ++count;
-    }
-  }
-  return text.size();
-}
-
-}  // namespace
-
 std::string Mid(std::string_view line, int column, int width) {
   if (column < 1 || width <= 0) return {};
-  const std::size_t from = ByteOffset(line, static_cast<std::size_t>(column - 1));
+  const std::size_t from = utility::CharOffset(line, static_cast<std::size_t>(column - 1));
   const std::string_view rest = line.substr(from);
-  const std::size_t to = ByteOffset(rest, static_cast<std::size_t>(width));
+  const std::size_t to = utility::CharOffset(rest, static_cast<std::size_t>(width));
   return std::string(rest.substr(0, to));
-}
-
-std::size_t CharCount(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text)
-    if (StartsChar(c)) ++n;
-  return n;
 }
 
 std::string Trim(std::string_view text) { return std::string(utility::TrimWhiteSpace(text)); }

@@ -4,6 +4,8 @@
 // The file is read whole into memory and split into lines at CR, LF or the
 // pair CR LF, so files written on any platform read alike.  Columns count
 // characters (UTF-8 code points) from 1, as the fixed-column header lines do.
+#include "util/Formatting.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +44,7 @@ private:
 std::string Mid(std::string_view line, int column, int width);
 
 // The number of characters (UTF-8 code points) of a text.
-std::size_t CharCount(std::string_view text);
+using utility::CharCount;
 
 // The text without leading and trailing white space (blank, tab, CR, LF, VT, FF).
 std::string Trim(std::string_view text);

@@ -138,6 +138,17 @@ TEST(TrimWhiteSpace, TakesTheSixWhiteSpaceCharactersFromBothEnds) {
   EXPECT_FALSE(utility::IsWhiteSpace('\0'));
 }
 
+TEST(CharOffset, CountsUtf8CharactersNotBytes) {
+  const std::string_view text = "\xC3\x85ngstr\xC3\xB6m";  // "Ångström"
+  EXPECT_EQ(utility::CharCount(text), 8u);
+  EXPECT_EQ(utility::CharOffset(text, 0), 0u);
+  EXPECT_EQ(utility::CharOffset(text, 1), 2u);
+  EXPECT_EQ(utility::CharOffset(text, 7), 9u);
+  EXPECT_EQ(utility::CharOffset(text, 8), text.size());
+  EXPECT_EQ(utility::CharOffset(text, 100), text.size());
+  EXPECT_EQ(utility::CharOffset("", 0), 0u);
+}
+
 TEST(FormatTicks, RemainingTimeTexts) {
   struct Case { float elapsed, fraction; const char* text; };
   const Case cases[] = {
