@@ -18,15 +18,17 @@ void CIFToModelImporter::ImportToModel(const std::filesystem::path& f, Model& m)
   Import(f);
 }
 
-void CIFToModelImporter::DataName(const std::string& name) {
+Model& CIFToModelImporter::Destination() const {
   if (!pDst) throw NilObjectException("No model to import the CIF file into.");
-  pDst->Myname = name;
+  return *pDst;
 }
 
+void CIFToModelImporter::DataName(const std::string& name) { Destination().Myname = name; }
+
 void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
-  if (!pDst) throw NilObjectException("No model to import the CIF file into.");
-  import::MakeRoomForOne(pDst->Atoms);
-  pDst->Atoms.push_back(std::move(a));
+  auto& atoms = Destination().Atoms;
+  import::MakeRoomForOne(atoms);
+  atoms.push_back(std::move(a));
   ++pCount;
   if (pTicks < platform::Microseconds()) {
     Idle(pCount, progress);
@@ -34,10 +36,7 @@ void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   }
 }
 
-void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) {
-  if (!pDst) throw NilObjectException("No model to import the CIF file into.");
-  pDst->WorkSheet1 = std::move(ws);
-}
+void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) { Destination().WorkSheet1 = std::move(ws); }
 
 // --- CIFToModelImporterSub ---------------------------------------------------
 

@@ -68,6 +68,10 @@ protected:
   Model* pDst = nullptr;
   // The clock (microseconds) must pass this before the next Idle.
   double pTicks = 0.0;
+
+private:
+  // The model being filled; throws NilObjectException when there is none.
+  Model& Destination() const;
 };
 
 class CIFToModelImporterSub : public CIFToModelImporter {
