@@ -84,13 +84,13 @@ int App::Run() {
 
 App::CommandLine App::ParseCommandLine(const QStringList& arguments) {
   using Action = CommandLine::Action;
-  CommandLine command;
-  const auto misuse = [&command](const QString& problem) {
-    command.action = Action::Misuse;
-    command.problem = problem;
-    command.events.clear();
-    return command;
+  const auto only = [](Action action, const QString& problem = QString()) {
+    CommandLine answer;
+    answer.action = action;
+    answer.problem = problem;
+    return answer;
   };
+  CommandLine command;
   const QString worksheet = QStringLiteral("--worksheet");
   bool options = true;  // until "--"
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -98,13 +98,9 @@ App::CommandLine App::ParseCommandLine(const QStringList& arguments) {
     if (options && arg == QLatin1String("--")) {
       options = false;
     } else if (options && arg == QLatin1String("--help")) {
-      command.action = Action::Help;
-      command.events.clear();
-      return command;
+      return only(Action::Help);
     } else if (options && arg == QLatin1String("--version")) {
-      command.action = Action::Version;
-      command.events.clear();
-      return command;
+      return only(Action::Version);
     } else if (options && (arg == worksheet || arg.startsWith(worksheet + QLatin1Char('=')))) {
       QString path;
       if (arg == worksheet) {
@@ -112,10 +108,11 @@ App::CommandLine App::ParseCommandLine(const QStringList& arguments) {
       } else {
         path = arg.mid(worksheet.size() + 1);
       }
-      if (path.isEmpty()) return misuse(QStringLiteral("option '--worksheet' needs a path: --worksheet PATH.WS1"));
+      if (path.isEmpty())
+        return only(Action::Misuse, QStringLiteral("option '--worksheet' needs a path: --worksheet PATH.WS1"));
       command.events.push_back({LaunchEvent::Kind::SuiteWorksheet, QFileInfo(path).absoluteFilePath()});
     } else if (options && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-      return misuse(QStringLiteral("unknown option '%1'").arg(arg));
+      return only(Action::Misuse, QStringLiteral("unknown option '%1'").arg(arg));
     } else if (!arg.isEmpty()) {
       command.events.push_back({LaunchEvent::Kind::OpenDocument, QFileInfo(arg).absoluteFilePath()});
     }

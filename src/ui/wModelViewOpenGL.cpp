@@ -95,10 +95,6 @@ wModelViewOpenGL::wModelViewOpenGL() {
   CrystalSetting->addItem(QStringLiteral("a: II (b,c,a)"));
   CrystalSetting->addItem(QStringLiteral("b: III (c,a,b)"));
   CrystalSetting->setCurrentIndex(0);
-  // At least as wide as the style needs for the longest row: the design's 86
-  // leave a row 59 pixels between Fusion's frame and arrow, and "b: III
-  // (c,a,b)" takes 68 in 12-pixel DejaVu Sans, so the pop-up is 97 wide there.
-  m_iCrystalSettingWidth = std::max(86, CrystalSetting->sizeHint().width());
 
   // The content area is 624 by 403; the menu bar comes on top of it.
   resize(kWidth, kHeight + menuBar()->sizeHint().height());
@@ -118,7 +114,10 @@ void wModelViewOpenGL::pLayout() {
   const int h = m_clContent->height();
   OpenGLSurface1->setGeometry(0, 0, w, std::max(0, h - kBand));
   // The band's controls keep their distance from the bottom edge.
-  CrystalSetting->setGeometry(452, h - (kHeight - 365), m_iCrystalSettingWidth, 20);
+  // The pop-up is 86 wide, or as wide as the style needs for its longest row:
+  // 86 leave a row 59 pixels between Fusion's frame and arrow, and "b: III
+  // (c,a,b)" takes 68 in 12-pixel DejaVu Sans, so the pop-up is 97 wide there.
+  CrystalSetting->setGeometry(452, h - (kHeight - 365), std::max(86, CrystalSetting->sizeHint().width()), 20);
 }
 
 void wModelViewOpenGL::Event_Open() {

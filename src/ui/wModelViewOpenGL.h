@@ -125,7 +125,6 @@ private:
   static std::filesystem::path pDroppedCIF(const QMimeData* data);
 
   QWidget* m_clContent = nullptr;
-  int m_iCrystalSettingWidth = 86;
   bool m_bOpenGLStateWanted = false;
   bool m_bOpenGLStateSet = false;
 };

@@ -81,7 +81,8 @@ aboutBox::aboutBox() : QWidget(nullptr) {
                           QStringLiteral("A crystal-structure viewer for the Pelmora suite."), 11,
                           Qt::AlignLeft, true);
   lblDisclaimer = MakeLabel(this, "lblDisclaimer", QRect(12, 142, 250, 32), QString(), 11, Qt::AlignLeft, true);
-  // 19 high, not 16: a line of a 16-pixel font is 19 pixels high.
+  // 19 high, not 16: a line of 16-pixel DejaVu Sans, Debian's system font,
+  // is 19 pixels high.
   StaticText6 = MakeLabel(this, "StaticText6", QRect(12, 70, 205, 19), QStringLiteral("Pelmora"), 16,
                           Qt::AlignHCenter, false);
 
