@@ -101,7 +101,8 @@ std::string PairsColumn(double x, std::string_view what) {
   // below 2^24 only.
   if (a < 16777216.0) return mSubRoutines::FormatColumn(x, static_cast<int>(kWidth));
   // The same layout from the exact whole part: eight digits leave room for
-  // one decimal, nine for none (a negative value then loses its point).
+  // one decimal (none after a minus sign), nine for none (a negative value
+  // then loses its point as well).
   const std::string sign = x < 0 ? "-" : "";
   double whole = std::floor(a);
   std::string text = sign + Str(whole) + ".";

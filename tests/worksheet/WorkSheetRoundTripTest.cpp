@@ -48,12 +48,15 @@ public:
 private:
   int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool Chance(int percent) { return Int(1, 100) <= percent; }
-  std::string Pick(const std::vector<std::string>& v) { return v[static_cast<std::size_t>(Int(0, static_cast<int>(v.size()) - 1))]; }
+  std::size_t Index(std::size_t size) { return static_cast<std::size_t>(Int(0, static_cast<int>(size) - 1)); }
+  std::string Pick(const std::vector<std::string>& v) { return v[Index(v.size())]; }
 
   std::string Blanks() { return Pick({"", "", " ", "  ", "\t"}); }
   std::string AnyCase(std::string s) {
-    for (char& c : s)
-      if (Chance(30)) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    for (char& c : s) {
+      const int u = static_cast<unsigned char>(c);
+      if (Chance(30)) c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+    }
     return s;
   }
   // A line that may read as a keyword (of a block or inside one), a cif (n)
@@ -77,7 +80,7 @@ private:
       default: {
         static const std::string kChars = " abcxyzXYZ0129()-+.;:/_e";
         std::string s;
-        for (int n = Int(0, 12); n > 0; --n) s += kChars[static_cast<std::size_t>(Int(0, static_cast<int>(kChars.size()) - 1))];
+        for (int n = Int(0, 12); n > 0; --n) s += kChars[Index(kChars.size())];
         return s;
       }
     }
@@ -234,7 +237,7 @@ TEST_F(BlockFile, ReadWriteReadKeepsTheValuesOfGeneratedWorksheets) {
     WorkSheet1 second;
     second.LoadFromFile(Write(written, "written.WS1"));
     EXPECT_EQ(messages.shown, std::vector<std::string>{}) << "the written file reads without a problem";
-    ExpectSameBlocks(first, second, true);
+    ExpectSameBlocks(first, second, /*onlyWritten=*/true);
     EXPECT_EQ(second.ComposeFileText(), written);
   }
   EXPECT_LT(refused, kWorksheets / 50);
