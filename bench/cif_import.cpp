@@ -10,11 +10,13 @@
 #include "platform/ProgressWindow.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +106,40 @@ void BM_CIFImportToModelByThread(benchmark::State& state) {
   std::filesystem::remove_all(file.parent_path(), ec);
 }
 BENCHMARK(BM_CIFImportToModelByThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same import as a fresh process pays for it: each iteration fills a new
+// model, which is then freed and its memory returned to the system (outside
+// the timing), so the next import touches new pages again, as the first
+// import of a program run does.  The allocator's threshold for blocks of
+// their own mapping is pinned at its start-up value (a set value stops it
+// from rising after the first free), so large blocks come and go as fresh
+// mappings in every iteration, as in a new process.
+void BM_CIFImportToModelFresh(benchmark::State& state) {
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mAtom::InitAtom();
+  platform::WaitingProgressPresenter waiting;
+  platform::ProgressPresenter* previous = platform::SetProgressPresenter(&waiting);
+  const auto file = MakeFile();
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+  ::malloc_trim(0);
+  for (auto _ : state) {
+    auto m = std::make_unique<Model>();
+    const bool canceled = CIFToModelImportThread::ImportByThread(nullptr, file, *m);
+    if (canceled || m->Atoms.size() != static_cast<std::size_t>(kAtoms) || !m->WorkSheet1)
+      state.SkipWithError("incomplete import");
+    benchmark::DoNotOptimize(m->Atoms.data());
+    state.PauseTiming();
+    m.reset();
+    ::malloc_trim(0);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+  platform::SetProgressPresenter(previous);
+  std::error_code ec;
+  std::filesystem::remove_all(file.parent_path(), ec);
+}
+BENCHMARK(BM_CIFImportToModelFresh)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

@@ -4,11 +4,15 @@
 #include "import/UnitCellCheck.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
+#include "platform/Memory.h"
 #include "util/FileHelpers.h"
 #include "util/NumberText.h"
+#include "util/Formatting.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -37,6 +41,43 @@ std::string Shown(std::string_view value) {
   return std::string(value.substr(0, kMax)) + "...";
 }
 
+// True when every number of a symmetry operation (or a piece of one), and
+// the translation of each of its components as the crystal model reads it,
+// lie within the range of a float.  A number is a run of digits, with blanks
+// among them and a fraction after a period, as the model reads it.
+bool SymmetryInRange(std::string_view op) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  std::string digits;
+  for (std::size_t i = 0; i < op.size();) {
+    const auto isDigit = [&](std::size_t k) { return op[k] >= '0' && op[k] <= '9'; };
+    if (!isDigit(i) && !(op[i] == '.' && i + 1 < op.size() && isDigit(i + 1))) {
+      ++i;
+      continue;
+    }
+    digits.clear();
+    bool period = false;
+    for (; i < op.size() && (isDigit(i) || op[i] == '.' || utility::IsWhiteSpace(op[i])); ++i) {
+      if (op[i] == '.') {
+        if (period) break;
+        period = true;
+      }
+      if (!utility::IsWhiteSpace(op[i])) digits.push_back(op[i]);
+    }
+    if (!(std::strtod(digits.c_str(), nullptr) <= kMax)) return false;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= op.size(); ++i) {
+    if (i < op.size() && op[i] != ',' && op[i] != ';') continue;
+    try {
+      if (!std::isfinite(mAtom::SymElement(op.substr(start, i - start)).D)) return false;
+    } catch (const RuntimeException&) {
+      return false;
+    }
+    start = i + 1;
+  }
+  return true;
+}
+
 // Closes the file held by the reader's stream whatever way the reading ends.
 struct StreamCloser {
   CIFTokenizer& stream;
@@ -52,7 +93,10 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
   try {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    if (!ec) {
+      text.reserve(static_cast<std::size_t>(size));
+      platform::AdviseLargeBlock(text.data(), text.capacity());
+    }
     char buf[1 << 16];
     std::size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
@@ -182,8 +226,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
 // Tokens
 
 bool CIFImporter::pPartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
-  std::size_t unterminated = 0;
-  return pStream.PartToken(line, token, pos, unterminated);
+  return CIFTokenizer::PartToken(line, token, pos);
 }
 
 bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
@@ -218,7 +261,7 @@ void CIFImporter::pCIFLoad() {
   std::int64_t blocks = 0;
   stopped_ = false;
   blocksSeen_ = 0;
-  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+  while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
     pGetToken(line, token);
     const bool header = IsDataHeader(token);
@@ -257,7 +300,7 @@ void CIFImporter::pCIFLoadNth(int n) {
   std::int64_t block = -1;
   stopped_ = false;
   blocksSeen_ = 0;
-  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+  while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
     pGetToken(line, token);
     const bool header = IsDataHeader(token);
@@ -293,6 +336,7 @@ void CIFImporter::pLoop(std::string_view& line) {
     atomLoop = atomLoop || IsAtomField(field);
   }
   m_bIsAtomSiteTypeSymbolExist = typeSymbol;
+  if (atomLoop && have && Mode != 0) ExpectAtoms(pStream.CountRowLines());
 
   // Values bind to the columns by their place in the stream of values.
   const std::size_t ncol = columns_.size();
@@ -350,10 +394,10 @@ void CIFImporter::pFitLabel(std::string_view tag, std::string_view value) {
   FitField(FieldOf(tag), value);
 }
 
-double CIFImporter::Number(std::string_view value) const { return Finite(Val(value), value); }
+double CIFImporter::Number(std::string_view value) const { return InRange(Val(value), value); }
 
-double CIFImporter::Finite(double d, std::string_view value) const {
-  if (!std::isfinite(d))
+double CIFImporter::InRange(double d, std::string_view value) const {
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
     throw CIFImporterException("The number " + Shown(value) + " in line " +
                                std::to_string(pStream.LineNumber()) +
                                " of the CIF file is too large.");
@@ -406,7 +450,7 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   }
   case Field::UIso: {
     // B = 8 pi^2 U, with pi^2 taken as 9.8696044011.
-    const double b = Finite((Number(value) * 8.0) * 9.8696044011, value);
+    const double b = InRange((Number(value) * 8.0) * 9.8696044011, value);
     SetAttribute(5);
     pActiveAtom.Thermal = b;
     return;
@@ -437,6 +481,10 @@ void CIFImporter::FitField(Field f, std::string_view value) {
 }
 
 void CIFImporter::AppendSymmetry(std::string_view value) {
+  if (!SymmetryInRange(value))
+    throw CIFImporterException("The symmetry operation " + Shown(value) + " in line " +
+                               std::to_string(pStream.LineNumber()) +
+                               " of the CIF file holds a number that is too large.");
   std::string& sym = pWorkSheet1->Symmetry;
   if (sym.empty() || sym.back() == ',') {
     sym.append(value);

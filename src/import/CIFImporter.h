@@ -4,6 +4,9 @@
 // subclass handles by overriding the virtual event functions:
 //   Start          once, first, when the file is open;
 //   DataName       at each data_ header, with the text after "data_";
+//   ExpectAtoms    at the start of an atom loop of the block being read, with
+//                  an estimate of its rows (its lines), so that a receiver
+//                  can make room for the atoms at once;
 //   NewAtom        once per completed atom of the block being read, with the
 //                  fraction of the file read so far;
 //   SaveAtomNum    with the atom count of the first block, and the complete
@@ -25,9 +28,11 @@
 // delivered by NewWorkSheet1, and Finish follows.
 //
 // Errors (CIFImporterException): a missing or unopenable file; a file with
-// no data block; an unterminated quote or text field; a loop without column
-// names; an atom loop whose last row is incomplete; a number too large to
-// hold; an impossible unit cell.  The file is closed in every case, and
+// no data block; an unterminated text field; a loop without column names; an
+// atom loop whose last row is incomplete; a number beyond the range of a
+// single-precision float (in an atom, a cell value or a symmetry
+// operation); an impossible unit cell.  An item the reader does not use
+// never stops it, whatever its value holds.  The file is closed in every case, and
 // neither NewWorkSheet1 nor Finish is raised after an error.
 #include "crystal/Atom.h"
 #include "import/CIFImporterException.h"
@@ -68,6 +73,7 @@ protected:
   // Events.
   virtual void Start() {}
   virtual void DataName(const std::string& name) { (void)name; }
+  virtual void ExpectAtoms(std::int64_t count) { (void)count; }
   virtual void NewAtom(Atom&& a, double progress) { (void)a, (void)progress; }
   virtual void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) { (void)ws; }
   virtual void SaveAtomNum(std::int64_t block, std::int64_t count) { (void)block, (void)count; }
@@ -134,10 +140,12 @@ private:
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
   void SetAttribute(int k);
-  // The number of a value (Val); a value beyond the range of a double is
+  // The number of a value (Val); a value beyond the range of a float is
   // refused with CIFImporterException, as is a result d computed from it.
   double Number(std::string_view value) const;
-  double Finite(double d, std::string_view value) const;
+  double InRange(double d, std::string_view value) const;
+  // Appends an operation (or a piece of one) to the worksheet's Symmetry,
+  // refusing one whose numbers or terms lie beyond the range of a float.
   void AppendSymmetry(std::string_view value);
   void CheckCell() const;
 

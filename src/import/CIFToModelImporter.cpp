@@ -25,6 +25,10 @@ Model& CIFToModelImporter::Destination() const {
 
 void CIFToModelImporter::DataName(const std::string& name) { Destination().Myname = name; }
 
+void CIFToModelImporter::ExpectAtoms(std::int64_t count) {
+  if (count > 0) import::ReserveAtoms(Destination().Atoms, static_cast<std::size_t>(count));
+}
+
 void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   auto& atoms = Destination().Atoms;
   import::MakeRoomForOne(atoms);

@@ -55,6 +55,8 @@ public:
 
 protected:
   void DataName(const std::string& name) override;
+  // Makes room in the model's atom array for the atoms of a loop at once.
+  void ExpectAtoms(std::int64_t count) override;
   void NewAtom(Atom&& a, double progress) override;
   void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) override;
 

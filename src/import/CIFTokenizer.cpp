@@ -1,7 +1,9 @@
 #include "import/CIFTokenizer.h"
 
 #include "import/CIFImporterException.h"
+#include "platform/FileTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -20,25 +22,46 @@ constexpr std::array<unsigned char, 256> kClass = MakeClasses();
 
 inline unsigned char ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
 
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The closing quote of a quoted value that opens at s[open]: the next byte
+// equal to it that is followed by a blank or by the end of the line; null
+// when there is none.
+const char* ClosingQuote(const char* s, std::size_t open, std::size_t n) {
+  const char quote = s[open];
+  const char* end = s + n;
+  const char* p = s + open + 1;
+  while (p < end) {
+    const char* q = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+    if (!q) return nullptr;
+    if (q + 1 == end || IsBlank(q[1])) return q;
+    p = q + 1;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void CIFTokenizer::Reset(std::string text) {
   Clear();
   text_ = std::move(text);
+  nextLF_ = FindLF(0);
+}
+
+std::size_t CIFTokenizer::FindLF(std::size_t from) const {
+  const void* lf = std::memchr(text_.data() + from, '\n', text_.size() - from);
+  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data()) : text_.size();
 }
 
 void CIFTokenizer::Clear() {
   text_.clear();
   text_.shrink_to_fit();
   next_ = 0;
+  nextLF_ = 0;
+  rowsCounted_ = 0;
   lineNo_ = 0;
   afterField_ = false;
-  pushedBegin_ = pushedEnd_ = nullptr;
-}
-
-std::string& CIFTokenizer::NextBuffer(std::string (&pair)[2], int& index) {
-  index ^= 1;
-  return pair[index];
+  pending_ = {};
 }
 
 std::string_view CIFTokenizer::ReadLine() {
@@ -46,8 +69,12 @@ std::string_view CIFTokenizer::ReadLine() {
   const std::size_t n = text_.size();
   if (next_ >= n) return {};
   const char* base = text_.data();
-  std::size_t i = next_;
-  while (i < n && base[i] != '\n' && base[i] != '\r') ++i;
+  // Lines end at CR or LF.  The next LF is looked up once for every line it
+  // ends (and once in all for a file without any), then the line's own part
+  // before it is searched for a CR.
+  if (nextLF_ < next_) nextLF_ = FindLF(next_);
+  const void* cr = std::memchr(base + next_, '\r', nextLF_ - next_);
+  const std::size_t i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nextLF_;
   std::string_view line(base + next_, i - next_);
   if (i < n && base[i] == '\r' && i + 1 < n && base[i + 1] == '\n')
     next_ = i + 2;
@@ -57,72 +84,41 @@ std::string_view CIFTokenizer::ReadLine() {
   return line;
 }
 
-bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
-                             std::size_t& unterminated) {
-  unterminated = std::string_view::npos;
+bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
   const std::size_t n = line.size();
   const char* s = line.data();
   std::size_t i = 0;
-  while (i < n && ClassOf(s[i]) == 1) ++i;
+  while (i < n && IsBlank(s[i])) ++i;
   const std::size_t start = i;
-  while (i < n) {
-    const unsigned char cls = ClassOf(s[i]);
-    if (cls == 0) {
-      ++i;
-      continue;
-    }
-    if (cls == 1) break;
-    if (cls == 3) {
-      token = line.substr(start, i - start);
-      pos = n;
-      return i > start;
-    }
-    // A quoted part: runs to the next byte equal to the opening quote.
-    const char* close = static_cast<const char*>(std::memchr(s + i + 1, s[i], n - i - 1));
-    std::string_view body;
-    if (close) {
-      body = std::string_view(s + i + 1, static_cast<std::size_t>(close - (s + i + 1)));
-      pos = static_cast<std::size_t>(close - s) + 1;
-    } else {
-      body = line.substr(i + 1);
-      pos = n;
-      unterminated = i;
-    }
-    if (i == start) {
-      token = body;
-    } else {
-      std::string& joined = NextBuffer(joined_, joinedIndex_);
-      joined.assign(s + start, i - start);
-      joined.append(body);
-      token = joined;
-    }
+  if (i < n && ClassOf(s[i]) == 2) {
+    // A quoted value; without a closing partner it takes the rest of the line.
+    const char* close = ClosingQuote(s, start, n);
+    const std::size_t end = close ? static_cast<std::size_t>(close - s) : n;
+    token = line.substr(start + 1, end - start - 1);
+    pos = close ? end + 1 : n;
     return true;
   }
+  // A bare word: quotes in it are ordinary bytes; '#' ends it and the line.
+  unsigned char cls = 0;
+  while (i < n && (cls = ClassOf(s[i])) != 1 && cls != 3) ++i;
   token = line.substr(start, i - start);
-  pos = i;
+  pos = (i < n && cls == 3) ? n : i;
   return i > start;
 }
 
 bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
+  std::size_t pos = 0;
+  if (!pending_.empty()) {
+    const bool found = PartToken(pending_, token, pos);
+    pending_ = pending_.substr(pos);
+    if (found) return true;
+  }
   std::string_view rest = line;
   for (;;) {
-    std::string_view tok;
-    std::size_t pos = 0;
-    std::size_t open = std::string_view::npos;
-    const bool found = PartToken(rest, tok, pos, open);
-    if (open != std::string_view::npos) {
-      // A quote inside a token that was given back had its partner removed
-      // already; rescanning it takes the rest of the line, as any unpaired
-      // quote did.  An unpaired quote in the file's own text is an error.
-      const char* at = rest.data() + open;
-      if (!(at >= pushedBegin_ && at < pushedEnd_))
-        throw CIFImporterException("Unterminated quoted value in line " +
-                                   std::to_string(lineNo_) + " of the CIF file.");
-    }
+    const bool found = PartToken(rest, token, pos);
     rest = rest.substr(pos);
     if (found) {
       line = rest;
-      token = tok;
       return true;
     }
     if (AtEnd()) {
@@ -141,7 +137,7 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
 
 void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token) {
   const std::int64_t opening = lineNo_;
-  std::string& value = NextBuffer(fields_, fieldIndex_);
+  std::string& value = fields_[fieldIndex_ ^= 1];
   value.clear();
   bool closed = false;
   while (!AtEnd()) {
@@ -167,18 +163,39 @@ void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token
 }
 
 void CIFTokenizer::PushBack(std::string_view& line, std::string_view token) {
-  std::string_view rest = line;
   // Right after a text field the line that follows its closing line is the
-  // current line, though it has not been taken from the stream yet.
-  if (rest.empty() && afterField_ && !AtEnd()) rest = ReadLine();
+  // current line, though it has not been taken from the stream yet; behind
+  // the token its leading ';' no longer opens a text field.
+  if (line.empty() && afterField_ && !AtEnd()) line = ReadLine();
   afterField_ = false;
-  std::string& buf = NextBuffer(pushed_, pushedIndex_);
-  buf.clear();
-  buf.reserve(token.size() + 1 + rest.size());
-  buf.append(token);
-  buf.push_back(' ');
-  buf.append(rest);
-  pushedBegin_ = buf.data();
-  pushedEnd_ = buf.data() + token.size();
-  line = buf;
+  // The token goes in front of what is left of an earlier one; the end of
+  // the pushed text ends a token as the blank behind it would.
+  std::string& buf = pushed_[pushedIndex_ ^= 1];
+  buf.assign(token);
+  if (!pending_.empty()) {
+    buf.push_back(' ');
+    buf.append(pending_);
+  }
+  pending_ = buf;
+}
+
+std::int64_t CIFTokenizer::CountRowLines() {
+  // Each line is looked at once in all: a loop that begins on lines an
+  // earlier count went over adds nothing, since that count took them in.
+  if (next_ <= rowsCounted_) return 0;
+  const char* base = text_.data();
+  const char* p = base + next_;
+  const char* end = base + text_.size();
+  std::int64_t rows = 1;  // the current line
+  while (p < end) {
+    const char* q = p;
+    while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    const std::string_view head(q, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - q, 5)));
+    if (head.starts_with('_') || head == "data_" || platform::EqualsIgnoringCase(head, "loop_")) break;
+    if (q < end && !IsBlank(*q) && *q != '#') ++rows;
+    const void* lf = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+    p = lf ? static_cast<const char*>(lf) + 1 : end;
+  }
+  rowsCounted_ = static_cast<std::size_t>(p - base);
+  return rows;
 }

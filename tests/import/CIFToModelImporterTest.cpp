@@ -196,6 +196,34 @@ TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
   ExpectGeneratedAtoms(m.Atoms);
 }
 
+// The atom array is sized for the atom loop when the loop begins, so it is
+// never moved while the atoms are appended.
+TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
+  class Watcher : public CIFToModelImporter {
+  public:
+    Watcher() { Mode = 2; }
+    std::set<const Atom*> blocks;
+
+  protected:
+    void NewAtom(Atom&& a, double progress) override {
+      CIFToModelImporter::NewAtom(std::move(a), progress);
+      blocks.insert(pDst->Atoms.data());
+    }
+  };
+  TempFolder dir;
+  const auto file = dir.Write("many.cif", Generated(5000));
+  for (const std::size_t present : {0, 3}) {
+    Model m;
+    m.Atoms.resize(present);
+    Watcher imp;
+    imp.ImportToModel(file, m);
+    ASSERT_EQ(m.Atoms.size(), present + 5000);
+    ExpectGeneratedAtoms(m.Atoms, present);
+    EXPECT_EQ(imp.blocks.size(), 1u) << present;
+    EXPECT_EQ(m.Atoms.capacity(), present + 5000);
+  }
+}
+
 TEST(CIFToModelImporter, ReaderWithModeZeroReadsNothingButStillDelivers) {
   Model m;
   CIFToModelImporter imp;  // Mode stays 0
@@ -439,7 +467,10 @@ const std::vector<Expected>& Table() {
 // Files of the data folder that must fail, with their message.
 const std::map<std::string, std::string>& Failures() {
   static const std::map<std::string, std::string> failures = {
-      {"INTENTIONALLY_BAD_CIF.cif", "Unterminated quoted value in line 20 of the CIF file."},
+      // Its quoted values all read; its cell is impossible.
+      {"INTENTIONALLY_BAD_CIF.cif",
+       "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
+       "(alpha = 90, beta = -10.12345, gamma = 210)."},
   };
   return failures;
 }
