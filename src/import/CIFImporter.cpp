@@ -4,10 +4,9 @@
 #include "import/UnitCellCheck.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
-#include "platform/Memory.h"
 #include "util/FileHelpers.h"
-#include "util/NumberText.h"
 #include "util/Formatting.h"
+#include "util/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,10 +92,7 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
   try {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    if (!ec) {
-      text.reserve(static_cast<std::size_t>(size));
-      platform::AdviseLargeBlock(text.data(), text.capacity());
-    }
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
     char buf[1 << 16];
     std::size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
@@ -201,10 +197,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
   const auto size = std::filesystem::file_size(f, ec);
   pnFromSize = ec ? 0.0f : static_cast<float>(size);
 
-  // The whole file in one buffer.
-  std::string text;
-  if (!ReadWholeFile(f, text)) throw CIFImporterException(openError);
-  pStream.Reset(std::move(text));
+  if (!pStream.Open(f)) throw CIFImporterException(openError);
   StreamCloser closer{pStream};
 
   Start();

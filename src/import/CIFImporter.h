@@ -27,13 +27,14 @@
 // every block-level token and every loop value); what was read is still
 // delivered by NewWorkSheet1, and Finish follows.
 //
-// Errors (CIFImporterException): a missing or unopenable file; a file with
-// no data block; an unterminated text field; a loop without column names; an
-// atom loop whose last row is incomplete; a number beyond the range of a
-// single-precision float (in an atom, a cell value or a symmetry
-// operation); an impossible unit cell.  An item the reader does not use
-// never stops it, whatever its value holds.  The file is closed in every case, and
-// neither NewWorkSheet1 nor Finish is raised after an error.
+// Errors (CIFImporterException): a missing or unopenable file, or one that
+// cannot be read to its end; a file with no data block; an unterminated text
+// field; a loop without column names; an atom loop whose last row is
+// incomplete; a number beyond the range of a float (in an atom, a cell value
+// or a symmetry operation); an impossible unit cell.  An item the reader
+// does not use never stops it, whatever its value holds.  The file is closed
+// in every case, and neither NewWorkSheet1 nor Finish is raised after an
+// error.
 #include "crystal/Atom.h"
 #include "import/CIFImporterException.h"
 #include "import/CIFTokenizer.h"

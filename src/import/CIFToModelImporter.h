@@ -28,12 +28,14 @@
 // once the worker has ended; the model keeps its FileRef, the atoms delivered
 // before the error and the last name read, and its WorkSheet1 is not
 // replaced.
+#include "import/AtomArray.h"
 #include "import/CIFImporter.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Model;
@@ -74,6 +76,9 @@ protected:
 private:
   // The model being filled; throws NilObjectException when there is none.
   Model& Destination() const;
+
+  // Room in the model's atom array, for one ImportToModel.
+  std::optional<import::AtomRoom> room_;
 };
 
 class CIFToModelImporterSub : public CIFToModelImporter {

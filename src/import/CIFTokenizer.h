@@ -2,9 +2,10 @@
 // The lowest layer of the CIF reader: cuts the text of a CIF file into tokens
 // (data-block headers, loop_, tags and values).
 //
-// The file is held whole in one contiguous buffer and read line by line from
-// it; a line ends at CR, LF or CR LF.  Tokens are cut by bytes, never by
-// characters of an encoding, by the quoting rules of CIF 1.1:
+// The file is read line by line through a window of a fixed size that moves
+// along it (a line longer than the window widens it), so its text is never
+// held whole; a line ends at CR, LF or CR LF.  Tokens are cut by bytes, never
+// by characters of an encoding, by the quoting rules of CIF 1.1:
 //   - bytes 0 to 32 are blanks and separate tokens;
 //   - a double or single quote as the first byte of a token opens a quoted
 //     value, which closes at the next quote of the same kind that is followed
@@ -17,28 +18,42 @@
 //   - a ';' as the first byte of a line taken from the file opens a text field
 //     that runs to the next line beginning with ';'.
 //
-// Tokens are handed out as views.  A view stays valid until the second call
-// of GetToken (or PushBack) after the one that produced it; callers that keep
-// a token longer copy it.
+// Tokens and lines are handed out as views into the window.  A token stays
+// valid until the next call of GetToken, PushBack, AtEnd or HasMore; callers
+// that keep one longer copy it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 class CIFTokenizer {
 public:
-  // Takes the whole text of a file; reading starts at its first line.
+  CIFTokenizer() = default;
+  CIFTokenizer(const CIFTokenizer&) = delete;
+  CIFTokenizer& operator=(const CIFTokenizer&) = delete;
+
+  // The size of the window the file is read through, unless told.
+  static constexpr std::size_t kWindow = std::size_t{256} << 10;
+
+  // Reads the text of a file through a window of `window` bytes (at least
+  // 1); false when it cannot be opened.  Reading starts at its first line.
+  // A failure to read further on raises CIFImporterException.
+  bool Open(const std::filesystem::path& file, std::size_t window = kWindow);
+  // Takes a text in place of a file.
   void Reset(std::string text);
-  // Drops the text and everything derived from it.
+  // Closes the file and drops everything derived from it.
   void Clear();
+  ~CIFTokenizer() { Clear(); }
 
   // True when every line of the file has been taken (the stream's end).
-  bool AtEnd() const { return next_ >= text_.size(); }
-  // True while GetToken may still find a token: lines are left in the file,
-  // `line` holds bytes, or a token has been pushed back.
-  bool HasMore(std::string_view line) const { return !AtEnd() || !line.empty() || !pending_.empty(); }
+  bool AtEnd();
+  // True while GetToken may still find a token: `line` holds bytes, a token
+  // has been pushed back, or lines are left in the file.
+  bool HasMore(std::string_view line) { return !line.empty() || !pending_.empty() || !AtEnd(); }
   // Byte position of the stream: the offset of the next line to be taken.
-  std::size_t Position() const { return next_; }
+  std::uint64_t Position() const { return offset_ + next_; }
   // Number of lines taken from the file so far (the current line's number).
   std::int64_t LineNumber() const { return lineNo_; }
 
@@ -72,24 +87,49 @@ public:
   std::int64_t CountRowLines();
 
 private:
+  // Counts the rows of CountRowLines over pieces of the text that follow
+  // each other; a piece begins where the last one was used up to.
+  struct RowScan {
+    std::int64_t rows = 0;
+    bool stopped = false;  // met a line that ends the loop
+    bool inLine = false;   // the line going on has been looked at
+    // Looks at the lines of b[0, n) (`last`: the text ends there) and
+    // returns how far it used them: the first bytes of a line, when the
+    // piece's end cuts them off, are left for the next piece (which must
+    // then hold at least 5 bytes), and a line that ends the loop is left
+    // unused.
+    std::size_t Lines(const char* b, std::size_t n, bool last);
+  };
+
   std::string_view ReadLine();
+  // Moves the window on: the line being read goes to its front and the
+  // file fills the rest.
+  void Refill();
   std::size_t FindLF(std::size_t from) const;
   void ReadTextField(std::string_view& line, std::string_view& token);
 
-  std::string text_;
+  std::FILE* file_ = nullptr;
+  std::size_t window_ = kWindow;
+  // The window: bytes [0, end_) of buf_ are the file's bytes from offset_
+  // on; eof_ once the file has no more.
+  std::string buf_;
+  std::uint64_t offset_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = true;
+  // Start of the next line to be taken, in the window.
   std::size_t next_ = 0;
-  // Offset of the next LF at or after next_ (the text's size when none).
+  // Offset of the next LF at or after next_ in the window (end_ when none).
   std::size_t nextLF_ = 0;
-  // End of the lines that CountRowLines went over.
-  std::size_t rowsCounted_ = 0;
+  // File offset up to which CountRowLines went over the lines, and its
+  // room for reading ahead.
+  std::uint64_t rowsCounted_ = 0;
+  std::string scratch_;
   std::int64_t lineNo_ = 0;
   // Set when a text field has just closed: the line after its closing line
   // is still in the stream, and the current line is empty.
   bool afterField_ = false;
-  // Storage of text fields: two, used in turn, so a token survives one
-  // further call.
-  std::string fields_[2];
-  int fieldIndex_ = 0;
+  // The value of the last text field.
+  std::string field_;
   // Tokens given back, used in turn; pending_ is what is left to scan of
   // them.
   std::string pushed_[2];

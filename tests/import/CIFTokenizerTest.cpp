@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+using ciftest::TempFolder;
 
 namespace {
 
@@ -213,6 +217,61 @@ TEST(CIFTokenizer, CountRowLinesCountsTheLinesOfValuesAhead) {
     // The lines counted once are not counted again.
     t.GetToken(line, token);
     EXPECT_EQ(t.CountRowLines(), 0) << c.text;
+  }
+}
+
+// What a reading sees: each token with the stream's position, line number
+// and rest of the line, a row count after each, and every third token given
+// back once; or the message that ended it.
+std::vector<std::string> Trace(CIFTokenizer& t) {
+  std::vector<std::string> out;
+  std::string_view line, token;
+  bool pushed = false;
+  try {
+    for (int n = 1; n < 100000 && t.GetToken(line, token); ++n) {
+      out.push_back(std::string(token) + "|" + std::to_string(t.Position()) + "|" +
+                    std::to_string(t.LineNumber()) + "|" + std::string(line) + "|" +
+                    std::to_string(t.CountRowLines()));
+      pushed = !pushed && n % 3 == 0;
+      if (pushed) t.PushBack(line, token);
+    }
+  } catch (const CIFImporterException& e) {
+    out.push_back(e.Message);
+  }
+  return out;
+}
+
+// A file read through a window of any size reads as its text held whole.
+TEST(CIFTokenizer, ReadingThroughAWindowOfAnySizeSeesTheWholeText) {
+  std::vector<std::string> texts = {
+      "data_x\r\nloop_\r\n_a\r\n_b\r\n1 2\r\n3 4\r\n",
+      "a\rb\r\rc\r",
+      "  x 'q r' \"s\" # note\n;\nfield line\n\n;\n  ;y\n_tag\n  LOOP_\nv1\nv2",
+      std::string(1000, 'w') + " v\n" + std::string(700, ' ') + "\n v2\n",
+      "loop_ _a\n1\n2\n\n# c\n3\n_b 4\n",
+      "open field\n;\nnever closed\n",
+  };
+  // Random texts made of the pieces that matter.
+  const char* const pieces[] = {"loop_", "_atom_site_label", "data_b", "A1", "0.5(2)", "'x, y'", "\"q\"", "'O'Brien'",
+                                "# c", " ", "  ", "\t", "\n", "\r\n", "\r", "\n;\n", "\n;text\n", "\n;\n"};
+  std::mt19937 rng(2024);
+  for (int k = 0; k < 40; ++k) {
+    std::string text;
+    const int n = 20 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+    texts.push_back(text);
+  }
+  TempFolder folder;
+  for (const std::string& text : texts) {
+    CIFTokenizer whole;
+    whole.Reset(text);
+    const std::vector<std::string> expected = Trace(whole);
+    const auto file = folder.Write("t.cif", text);
+    for (const std::size_t window : {1, 2, 3, 5, 8, 64, 4096}) {
+      CIFTokenizer t;
+      ASSERT_TRUE(t.Open(file, window));
+      EXPECT_EQ(Trace(t), expected) << "window " << window << ", text:\n" << text;
+    }
   }
 }
 
