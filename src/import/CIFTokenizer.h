@@ -18,9 +18,10 @@
 //   - a ';' as the first byte of a line taken from the file opens a text field
 //     that runs to the next line beginning with ';'.
 //
-// Tokens and lines are handed out as views into the window.  A token stays
-// valid until the next call of GetToken, PushBack, AtEnd or HasMore; callers
-// that keep one longer copy it.
+// Tokens and the rest of the current line are views into the window, which
+// moves on only once the current line is used up.  A token stays valid until
+// the next call of GetToken, PushBack, AtEnd or HasMore; callers that keep
+// one longer copy it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -187,8 +187,15 @@ TEST(CIFImporter, QuotesInsideValuesNeverStopTheImport) {
 }
 
 // One line of tokens costs time in proportion to its length, however many
-// loops and values it holds.
+// loops and values it holds: 5 MB of one line read in well under a second
+// (a sanitizer's build is allowed its slowdown; time that grew with the
+// square of the line would take hours).
 TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr double kLimit = 30.0;
+#else
+  constexpr double kLimit = 1.0;
+#endif
   // Counts the atoms, keeping none.
   class Counter : public CIFImporter {
   public:
@@ -224,7 +231,7 @@ TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
     const auto start = std::chrono::steady_clock::now();
     r.Import(file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0) << c.name;
+    EXPECT_LT(seconds, kLimit) << c.name;
     EXPECT_EQ(r.atoms, repeats * c.atomsPerRepeat) << c.name;
     EXPECT_TRUE(r.finished) << c.name;
   }

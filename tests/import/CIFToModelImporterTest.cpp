@@ -197,7 +197,8 @@ TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
 }
 
 // The atom array is sized for the atom loop when the loop begins, so it is
-// never moved while the atoms are appended.
+// never moved while the atoms are appended (60,000 atoms: a block large
+// enough to be made present on a thread of its own).
 TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
   class Watcher : public CIFToModelImporter {
   public:
@@ -211,16 +212,17 @@ TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
     }
   };
   TempFolder dir;
-  const auto file = dir.Write("many.cif", Generated(5000));
+  constexpr int kRows = 60000;
+  const auto file = dir.Write("many.cif", Generated(kRows));
   for (const std::size_t present : {0, 3}) {
     Model m;
     m.Atoms.resize(present);
     Watcher imp;
     imp.ImportToModel(file, m);
-    ASSERT_EQ(m.Atoms.size(), present + 5000);
+    ASSERT_EQ(m.Atoms.size(), present + kRows);
     ExpectGeneratedAtoms(m.Atoms, present);
     EXPECT_EQ(imp.blocks.size(), 1u) << present;
-    EXPECT_EQ(m.Atoms.capacity(), present + 5000);
+    EXPECT_EQ(m.Atoms.capacity(), present + kRows);
   }
 }
 
