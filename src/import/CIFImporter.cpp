@@ -8,6 +8,7 @@
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -329,7 +330,7 @@ void CIFImporter::pLoop(std::string_view& line) {
     atomLoop = atomLoop || IsAtomField(field);
   }
   m_bIsAtomSiteTypeSymbolExist = typeSymbol;
-  if (atomLoop && have && Mode != 0) ExpectAtoms(pStream.CountRowLines());
+  if (atomLoop && have && Mode != 0) ExpectAtoms(RowsAhead(line, columns_.size()));
 
   // Values bind to the columns by their place in the stream of values.
   const std::size_t ncol = columns_.size();
@@ -352,6 +353,24 @@ void CIFImporter::pLoop(std::string_view& line) {
                                " of the CIF file ends with an incomplete row.");
   // The token that ended the loop is read again at block level.
   if (have) pStream.PushBack(line, token);
+}
+
+std::int64_t CIFImporter::RowsAhead(std::string_view line, std::size_t ncol) {
+  const std::int64_t lines = pStream.CountRowLines();
+  if (lines == 0) return 0;
+  // No more rows than the rest of the file holds: each value takes a byte
+  // and a blank at least.
+  const double columns = static_cast<double>(ncol);
+  const double left =
+      static_cast<double>(pnFromSize) - static_cast<double>(pStream.Position()) + static_cast<double>(line.size());
+  const double most = std::max(left, 0.0) / (2.0 * columns) + 1.0;
+  // The values on the first value's line, per column: a row may take several
+  // lines, or a line several rows.
+  std::int64_t values = 1;
+  std::string_view token;
+  for (std::size_t pos = 0; CIFTokenizer::PartToken(line, token, pos); line = line.substr(pos)) ++values;
+  const double rows = std::ceil(static_cast<double>(lines) * static_cast<double>(values) / columns);
+  return static_cast<std::int64_t>(std::min(rows, most));
 }
 
 bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {

@@ -5,8 +5,9 @@
 //   Start          once, first, when the file is open;
 //   DataName       at each data_ header, with the text after "data_";
 //   ExpectAtoms    at the start of an atom loop of the block being read, with
-//                  an estimate of its rows (its lines), so that a receiver
-//                  can make room for the atoms at once;
+//                  an estimate of its rows (from its lines and the values on
+//                  its first line), so that a receiver can make room for the
+//                  atoms at once;
 //   NewAtom        once per completed atom of the block being read, with the
 //                  fraction of the file read so far;
 //   SaveAtomNum    with the atom count of the first block, and the complete
@@ -132,6 +133,10 @@ private:
 
   bool IsAtomSiteLabel(std::string_view tag);
   bool LoopCountAtom(std::string_view& line, std::int64_t& count);
+  // About the rows of a loop of `ncol` columns whose first value has just
+  // been taken, `line` being the rest of its line; 0 when an earlier
+  // estimate took its lines in.
+  std::int64_t RowsAhead(std::string_view line, std::size_t ncol);
   // One token of the data block being read: an item, a loop or the block's
   // header (`header`); `line` is the current line.
   void ReadToken(std::string_view& line, std::string_view token, bool header);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,8 +198,9 @@ TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
 }
 
 // The atom array is sized for the atom loop when the loop begins, so it is
-// never moved while the atoms are appended (60,000 atoms: a block large
-// enough to be made present on a thread of its own).
+// never moved while the atoms are appended, whether a row takes a line,
+// several lines or part of one (60,000 atoms: a block large enough to be
+// made present on a thread of its own).
 TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
   class Watcher : public CIFToModelImporter {
   public:
@@ -211,18 +213,32 @@ TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
       blocks.insert(pDst->Atoms.data());
     }
   };
-  TempFolder dir;
   constexpr int kRows = 60000;
-  const auto file = dir.Write("many.cif", Generated(kRows));
-  for (const std::size_t present : {0, 3}) {
-    Model m;
-    m.Atoms.resize(present);
-    Watcher imp;
-    imp.ImportToModel(file, m);
-    ASSERT_EQ(m.Atoms.size(), present + kRows);
-    ExpectGeneratedAtoms(m.Atoms, present);
-    EXPECT_EQ(imp.blocks.size(), 1u) << present;
-    EXPECT_EQ(m.Atoms.capacity(), present + kRows);
+  // The generated rows laid out again with a line end after every
+  // `perLine` values (0: all on one line).
+  const std::string text = Generated(kRows);
+  const std::size_t rows = text.find("\nA1 ") + 1;
+  const auto laidOut = [&](int perLine) {
+    std::string out = text.substr(0, rows);
+    std::istringstream values(text.substr(rows));
+    std::string value;
+    for (int n = 1; values >> value; ++n) out += value + (perLine && n % perLine == 0 ? "\n" : " ");
+    return out;
+  };
+  TempFolder dir;
+  for (const int perLine : {6, 3, 12, 0}) {
+    const auto file = dir.Write("many.cif", laidOut(perLine));
+    for (const std::size_t present : {0, 3}) {
+      SCOPED_TRACE(std::to_string(perLine) + " values per line, " + std::to_string(present) + " atoms present");
+      Model m;
+      m.Atoms.resize(present);
+      Watcher imp;
+      imp.ImportToModel(file, m);
+      ASSERT_EQ(m.Atoms.size(), present + kRows);
+      ExpectGeneratedAtoms(m.Atoms, present);
+      EXPECT_EQ(imp.blocks.size(), 1u);
+      EXPECT_EQ(m.Atoms.capacity(), present + kRows);
+    }
   }
 }
 
