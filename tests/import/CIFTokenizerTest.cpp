@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                   V{"_op", "-x, y+1/2, -z"}},
         // A quote opens a value only as the first byte of a token, and closes
         // it only before a blank or the end of the line.
-        TokenCase{"a quote inside a bare word is an ordinary byte", "ab'c d'ef Mohr's C11' C11'' x\"y",
-                  V{"ab'c", "d'ef", "Mohr's", "C11'", "C11''", "x\"y"}},
+        TokenCase{"a quote inside a bare word is an ordinary byte", "ab'c d'ef Mohr's C11' C11'' ab''cd x\"y",
+                  V{"ab'c", "d'ef", "Mohr's", "C11'", "C11''", "ab''cd", "x\"y"}},
         TokenCase{"a quote not followed by a blank does not close", "_publ_author_name 'O'Brien, P.'\nnext",
                   V{"_publ_author_name", "O'Brien, P.", "next"}},
         TokenCase{"an escaped quote inside a quoted value", "'Correia, Nat\\'alia T.' x",
@@ -71,7 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty quoted value is a value of its own (the empty text), so
         // that it takes its place in an item or a loop row.
         TokenCase{"empty quoted value", "a '' b \"\" c", V{"a", "", "b", "", "c"}},
-        TokenCase{"quotes after letters are part of the word", "ab''cd", V{"ab''cd"}},
         TokenCase{"semicolon not first on the line is an ordinary byte", " ;abc\nx;y", V{";abc", "x;y"}},
         TokenCase{"text field", ";head dropped\nline one\n\nline two\n;tail dropped\nafter",
                   V{"line one\n\nline two", "after"}},
