@@ -2,7 +2,8 @@
 // 11 MB, values with standard uncertainties) read from disk into a filled
 // atom list and worksheet, by the reader alone and by the threaded import
 // into a model behind a progress sheet (no user interface: the owner waits
-// for its worker).
+// for its worker), the latter also as a fresh process meets it, with
+// memory it has never touched.
 #include "crystal/Model.h"
 #include "crystal/mAtom.h"
 #include "import/CIFImporter.h"
@@ -10,11 +11,13 @@
 #include "platform/ProgressWindow.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,47 +66,94 @@ std::filesystem::path MakeFile() {
   return file;
 }
 
+// The generated file for one benchmark, removed at its end, and the bytes
+// read per iteration.
+class BenchFile {
+public:
+  BenchFile() : file_(MakeFile()), size_(static_cast<std::int64_t>(std::filesystem::file_size(file_))) {
+    mAtom::InitAtom();
+  }
+  ~BenchFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(file_.parent_path(), ec);
+  }
+  const std::filesystem::path& Path() const { return file_; }
+  void Report(benchmark::State& state) const {
+    state.SetBytesProcessed(state.iterations() * size_);
+    state.counters["file_MB"] = static_cast<double>(size_) / 1e6;
+  }
+
+private:
+  std::filesystem::path file_;
+  std::int64_t size_;
+};
+
 void BM_CIFImport(benchmark::State& state) {
-  mAtom::InitAtom();
-  const auto file = MakeFile();
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+  const BenchFile file;
   for (auto _ : state) {
     Collector c;
     c.Mode = 2;
     c.Atoms.reserve(kAtoms);
-    c.Import(file);
+    c.Import(file.Path());
     if (c.Atoms.size() != static_cast<std::size_t>(kAtoms)) state.SkipWithError("wrong atom count");
     benchmark::DoNotOptimize(c.Atoms.data());
   }
-  state.SetBytesProcessed(state.iterations() * size);
-  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  std::error_code ec;
-  std::filesystem::remove_all(file.parent_path(), ec);
+  file.Report(state);
 }
 BENCHMARK(BM_CIFImport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The file into a new model on a worker thread, as the scene loads it: the
 // model's atoms, name and worksheet filled, the worker joined.
-void BM_CIFImportToModelByThread(benchmark::State& state) {
-  mAtom::InitAtom();
-  platform::WaitingProgressPresenter waiting;
-  platform::ProgressPresenter* previous = platform::SetProgressPresenter(&waiting);
-  const auto file = MakeFile();
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
-  for (auto _ : state) {
-    Model m;
-    const bool canceled = CIFToModelImportThread::ImportByThread(nullptr, file, m);
+class ModelImport {
+public:
+  ModelImport() { previous_ = platform::SetProgressPresenter(&waiting_); }
+  ~ModelImport() { platform::SetProgressPresenter(previous_); }
+  void Into(Model& m, benchmark::State& state) const {
+    const bool canceled = CIFToModelImportThread::ImportByThread(nullptr, file_.Path(), m);
     if (canceled || m.Atoms.size() != static_cast<std::size_t>(kAtoms) || !m.WorkSheet1)
       state.SkipWithError("incomplete import");
     benchmark::DoNotOptimize(m.Atoms.data());
   }
-  state.SetBytesProcessed(state.iterations() * size);
-  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  platform::SetProgressPresenter(previous);
-  std::error_code ec;
-  std::filesystem::remove_all(file.parent_path(), ec);
+  void Report(benchmark::State& state) const { file_.Report(state); }
+
+private:
+  platform::WaitingProgressPresenter waiting_;
+  platform::ProgressPresenter* previous_ = nullptr;
+  BenchFile file_;
+};
+
+void BM_CIFImportToModelByThread(benchmark::State& state) {
+  const ModelImport import;
+  for (auto _ : state) {
+    Model m;
+    import.Into(m, state);
+  }
+  import.Report(state);
 }
 BENCHMARK(BM_CIFImportToModelByThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same import as a fresh process pays for it: each iteration fills a new
+// model, which is then freed and its memory returned to the system (outside
+// the timing), so the next import touches new pages again, as the first
+// import of a program run does.  The allocator's threshold for blocks of
+// their own mapping is pinned at its start-up value (a set value stops it
+// from rising after the first free), so large blocks come and go as fresh
+// mappings in every iteration, as in a new process.
+void BM_CIFImportToModelFresh(benchmark::State& state) {
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  const ModelImport import;
+  ::malloc_trim(0);
+  for (auto _ : state) {
+    auto m = std::make_unique<Model>();
+    import.Into(*m, state);
+    state.PauseTiming();
+    m.reset();
+    ::malloc_trim(0);
+    state.ResumeTiming();
+  }
+  import.Report(state);
+}
+BENCHMARK(BM_CIFImportToModelFresh)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

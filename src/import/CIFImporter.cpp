@@ -5,10 +5,14 @@
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
 #include "util/FileHelpers.h"
+#include "util/Formatting.h"
 #include "util/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -35,6 +39,43 @@ std::string Shown(std::string_view value) {
   constexpr std::size_t kMax = 40;
   if (value.size() <= kMax) return std::string(value);
   return std::string(value.substr(0, kMax)) + "...";
+}
+
+// True when every number of a symmetry operation (or a piece of one), and
+// the translation of each of its components as the crystal model reads it,
+// lie within the range of a float.  A number is a run of digits, with blanks
+// among them and a fraction after a period, as the model reads it.
+bool SymmetryInRange(std::string_view op) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  std::string digits;
+  for (std::size_t i = 0; i < op.size();) {
+    const auto isDigit = [&](std::size_t k) { return op[k] >= '0' && op[k] <= '9'; };
+    if (!isDigit(i) && !(op[i] == '.' && i + 1 < op.size() && isDigit(i + 1))) {
+      ++i;
+      continue;
+    }
+    digits.clear();
+    bool period = false;
+    for (; i < op.size() && (isDigit(i) || op[i] == '.' || utility::IsWhiteSpace(op[i])); ++i) {
+      if (op[i] == '.') {
+        if (period) break;
+        period = true;
+      }
+      if (!utility::IsWhiteSpace(op[i])) digits.push_back(op[i]);
+    }
+    if (!(std::strtod(digits.c_str(), nullptr) <= kMax)) return false;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= op.size(); ++i) {
+    if (i < op.size() && op[i] != ',' && op[i] != ';') continue;
+    try {
+      if (!std::isfinite(mAtom::SymElement(op.substr(start, i - start)).D)) return false;
+    } catch (const RuntimeException&) {
+      return false;
+    }
+    start = i + 1;
+  }
+  return true;
 }
 
 // Closes the file held by the reader's stream whatever way the reading ends.
@@ -157,10 +198,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
   const auto size = std::filesystem::file_size(f, ec);
   pnFromSize = ec ? 0.0f : static_cast<float>(size);
 
-  // The whole file in one buffer.
-  std::string text;
-  if (!ReadWholeFile(f, text)) throw CIFImporterException(openError);
-  pStream.Reset(std::move(text));
+  if (!pStream.Open(f)) throw CIFImporterException(openError);
   StreamCloser closer{pStream};
 
   Start();
@@ -182,8 +220,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
 // Tokens
 
 bool CIFImporter::pPartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
-  std::size_t unterminated = 0;
-  return pStream.PartToken(line, token, pos, unterminated);
+  return CIFTokenizer::PartToken(line, token, pos);
 }
 
 bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
@@ -218,7 +255,7 @@ void CIFImporter::pCIFLoad() {
   std::int64_t blocks = 0;
   stopped_ = false;
   blocksSeen_ = 0;
-  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+  while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
     pGetToken(line, token);
     const bool header = IsDataHeader(token);
@@ -257,7 +294,7 @@ void CIFImporter::pCIFLoadNth(int n) {
   std::int64_t block = -1;
   stopped_ = false;
   blocksSeen_ = 0;
-  while ((!pStream.AtEnd() || !line.empty()) && Mode != 0) {
+  while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
     pGetToken(line, token);
     const bool header = IsDataHeader(token);
@@ -293,6 +330,7 @@ void CIFImporter::pLoop(std::string_view& line) {
     atomLoop = atomLoop || IsAtomField(field);
   }
   m_bIsAtomSiteTypeSymbolExist = typeSymbol;
+  if (atomLoop && have && Mode != 0) ExpectAtoms(RowsAhead(line, columns_.size()));
 
   // Values bind to the columns by their place in the stream of values.
   const std::size_t ncol = columns_.size();
@@ -315,6 +353,24 @@ void CIFImporter::pLoop(std::string_view& line) {
                                " of the CIF file ends with an incomplete row.");
   // The token that ended the loop is read again at block level.
   if (have) pStream.PushBack(line, token);
+}
+
+std::int64_t CIFImporter::RowsAhead(std::string_view line, std::size_t ncol) {
+  const std::int64_t lines = pStream.CountRowLines();
+  if (lines == 0) return 0;
+  // No more rows than the rest of the file holds: each value takes a byte
+  // and a blank at least.
+  const double columns = static_cast<double>(ncol);
+  const double left =
+      static_cast<double>(pnFromSize) - static_cast<double>(pStream.Position()) + static_cast<double>(line.size());
+  const double most = std::max(left, 0.0) / (2.0 * columns) + 1.0;
+  // The values on the first value's line, per column: a row may take several
+  // lines, or a line several rows.
+  std::int64_t values = 1;
+  std::string_view token;
+  for (std::size_t pos = 0; CIFTokenizer::PartToken(line, token, pos); line = line.substr(pos)) ++values;
+  const double rows = std::ceil(static_cast<double>(lines) * static_cast<double>(values) / columns);
+  return static_cast<std::int64_t>(std::min(rows, most));
 }
 
 bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
@@ -350,10 +406,10 @@ void CIFImporter::pFitLabel(std::string_view tag, std::string_view value) {
   FitField(FieldOf(tag), value);
 }
 
-double CIFImporter::Number(std::string_view value) const { return Finite(Val(value), value); }
+double CIFImporter::Number(std::string_view value) const { return InRange(Val(value), value); }
 
-double CIFImporter::Finite(double d, std::string_view value) const {
-  if (!std::isfinite(d))
+double CIFImporter::InRange(double d, std::string_view value) const {
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
     throw CIFImporterException("The number " + Shown(value) + " in line " +
                                std::to_string(pStream.LineNumber()) +
                                " of the CIF file is too large.");
@@ -406,7 +462,7 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   }
   case Field::UIso: {
     // B = 8 pi^2 U, with pi^2 taken as 9.8696044011.
-    const double b = Finite((Number(value) * 8.0) * 9.8696044011, value);
+    const double b = InRange((Number(value) * 8.0) * 9.8696044011, value);
     SetAttribute(5);
     pActiveAtom.Thermal = b;
     return;
@@ -437,6 +493,10 @@ void CIFImporter::FitField(Field f, std::string_view value) {
 }
 
 void CIFImporter::AppendSymmetry(std::string_view value) {
+  if (!SymmetryInRange(value))
+    throw CIFImporterException("The symmetry operation " + Shown(value) + " in line " +
+                               std::to_string(pStream.LineNumber()) +
+                               " of the CIF file holds a number that is too large.");
   std::string& sym = pWorkSheet1->Symmetry;
   if (sym.empty() || sym.back() == ',') {
     sym.append(value);

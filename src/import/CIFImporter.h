@@ -4,6 +4,10 @@
 // subclass handles by overriding the virtual event functions:
 //   Start          once, first, when the file is open;
 //   DataName       at each data_ header, with the text after "data_";
+//   ExpectAtoms    at the start of an atom loop of the block being read, with
+//                  an estimate of its rows (from its lines and the values on
+//                  its first line), so that a receiver can make room for the
+//                  atoms at once;
 //   NewAtom        once per completed atom of the block being read, with the
 //                  fraction of the file read so far;
 //   SaveAtomNum    with the atom count of the first block, and the complete
@@ -24,11 +28,14 @@
 // every block-level token and every loop value); what was read is still
 // delivered by NewWorkSheet1, and Finish follows.
 //
-// Errors (CIFImporterException): a missing or unopenable file; a file with
-// no data block; an unterminated quote or text field; a loop without column
-// names; an atom loop whose last row is incomplete; a number too large to
-// hold; an impossible unit cell.  The file is closed in every case, and
-// neither NewWorkSheet1 nor Finish is raised after an error.
+// Errors (CIFImporterException): a missing or unopenable file, or one that
+// cannot be read to its end; a file with no data block; an unterminated text
+// field; a loop without column names; an atom loop whose last row is
+// incomplete; a number beyond the range of a float (in an atom, a cell value
+// or a symmetry operation); an impossible unit cell.  An item the reader
+// does not use never stops it, whatever its value holds.  The file is closed
+// in every case, and neither NewWorkSheet1 nor Finish is raised after an
+// error.
 #include "crystal/Atom.h"
 #include "import/CIFImporterException.h"
 #include "import/CIFTokenizer.h"
@@ -68,6 +75,7 @@ protected:
   // Events.
   virtual void Start() {}
   virtual void DataName(const std::string& name) { (void)name; }
+  virtual void ExpectAtoms(std::int64_t count) { (void)count; }
   virtual void NewAtom(Atom&& a, double progress) { (void)a, (void)progress; }
   virtual void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) { (void)ws; }
   virtual void SaveAtomNum(std::int64_t block, std::int64_t count) { (void)block, (void)count; }
@@ -125,6 +133,10 @@ private:
 
   bool IsAtomSiteLabel(std::string_view tag);
   bool LoopCountAtom(std::string_view& line, std::int64_t& count);
+  // About the rows of a loop of `ncol` columns whose first value has just
+  // been taken, `line` being the rest of its line; 0 when an earlier
+  // estimate took its lines in.
+  std::int64_t RowsAhead(std::string_view line, std::size_t ncol);
   // One token of the data block being read: an item, a loop or the block's
   // header (`header`); `line` is the current line.
   void ReadToken(std::string_view& line, std::string_view token, bool header);
@@ -134,10 +146,12 @@ private:
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
   void SetAttribute(int k);
-  // The number of a value (Val); a value beyond the range of a double is
+  // The number of a value (Val); a value beyond the range of a float is
   // refused with CIFImporterException, as is a result d computed from it.
   double Number(std::string_view value) const;
-  double Finite(double d, std::string_view value) const;
+  double InRange(double d, std::string_view value) const;
+  // Appends an operation (or a piece of one) to the worksheet's Symmetry,
+  // refusing one whose numbers or terms lie beyond the range of a float.
   void AppendSymmetry(std::string_view value);
   void CheckCell() const;
 

@@ -1,7 +1,6 @@
 #include "import/CIFToModelImporter.h"
 
 #include "crystal/Model.h"
-#include "import/AtomArray.h"
 #include "platform/Clock.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
@@ -15,6 +14,11 @@
 void CIFToModelImporter::ImportToModel(const std::filesystem::path& f, Model& m) {
   pDst = &m;
   m.FileRef = f;
+  room_.emplace(m.Atoms);
+  struct Release {
+    std::optional<import::AtomRoom>& room;
+    ~Release() { room.reset(); }
+  } release{room_};
   Import(f);
 }
 
@@ -25,9 +29,13 @@ Model& CIFToModelImporter::Destination() const {
 
 void CIFToModelImporter::DataName(const std::string& name) { Destination().Myname = name; }
 
+void CIFToModelImporter::ExpectAtoms(std::int64_t count) {
+  if (room_ && count > 0) room_->Reserve(static_cast<std::size_t>(count));
+}
+
 void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   auto& atoms = Destination().Atoms;
-  import::MakeRoomForOne(atoms);
+  if (room_) room_->MakeRoomForOne();
   atoms.push_back(std::move(a));
   ++pCount;
   if (pTicks < platform::Microseconds()) {

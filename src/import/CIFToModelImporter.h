@@ -28,12 +28,14 @@
 // once the worker has ended; the model keeps its FileRef, the atoms delivered
 // before the error and the last name read, and its WorkSheet1 is not
 // replaced.
+#include "import/AtomArray.h"
 #include "import/CIFImporter.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Model;
@@ -55,6 +57,8 @@ public:
 
 protected:
   void DataName(const std::string& name) override;
+  // Makes room in the model's atom array for the atoms of a loop at once.
+  void ExpectAtoms(std::int64_t count) override;
   void NewAtom(Atom&& a, double progress) override;
   void NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) override;
 
@@ -72,6 +76,9 @@ protected:
 private:
   // The model being filled; throws NilObjectException when there is none.
   Model& Destination() const;
+
+  // Room in the model's atom array, for one ImportToModel.
+  std::optional<import::AtomRoom> room_;
 };
 
 class CIFToModelImporterSub : public CIFToModelImporter {

@@ -1,7 +1,9 @@
 #include "import/CIFTokenizer.h"
 
 #include "import/CIFImporterException.h"
+#include "platform/FileTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -20,109 +22,155 @@ constexpr std::array<unsigned char, 256> kClass = MakeClasses();
 
 inline unsigned char ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
 
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+constexpr const char* kReadError = "The CIF file could not be read to its end.";
+
+// The closing quote of a quoted value that opens at s[open]: the next byte
+// equal to it that is followed by a blank or by the end of the line; null
+// when there is none.
+const char* ClosingQuote(const char* s, std::size_t open, std::size_t n) {
+  const char quote = s[open];
+  const char* end = s + n;
+  const char* p = s + open + 1;
+  while (p < end) {
+    const char* q = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+    if (!q) return nullptr;
+    if (q + 1 == end || IsBlank(q[1])) return q;
+    p = q + 1;
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void CIFTokenizer::Reset(std::string text) {
   Clear();
-  text_ = std::move(text);
+  buf_ = std::move(text);
+  end_ = buf_.size();
+  eof_ = true;
+  nextLF_ = FindLF(0);
+}
+
+bool CIFTokenizer::Open(const std::filesystem::path& file, std::size_t window) {
+  Clear();
+  file_ = std::fopen(file.c_str(), "rb");
+  if (!file_) return false;
+  // The window is read in large pieces straight into it.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  window_ = std::max<std::size_t>(window, 1);
+  buf_.resize(window_);
+  eof_ = false;
+  return true;
 }
 
 void CIFTokenizer::Clear() {
-  text_.clear();
-  text_.shrink_to_fit();
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  buf_.clear();
+  buf_.shrink_to_fit();
+  scratch_.clear();
+  scratch_.shrink_to_fit();
+  offset_ = 0;
+  end_ = 0;
   next_ = 0;
+  nextLF_ = 0;
+  eof_ = true;
+  rowsCounted_ = 0;
   lineNo_ = 0;
   afterField_ = false;
-  pushedBegin_ = pushedEnd_ = nullptr;
+  pending_ = {};
 }
 
-std::string& CIFTokenizer::NextBuffer(std::string (&pair)[2], int& index) {
-  index ^= 1;
-  return pair[index];
+bool CIFTokenizer::AtEnd() {
+  if (next_ >= end_ && !eof_) Refill();
+  return next_ >= end_;
+}
+
+std::size_t CIFTokenizer::FindLF(std::size_t from) const {
+  const void* lf = std::memchr(buf_.data() + from, '\n', end_ - from);
+  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : end_;
+}
+
+void CIFTokenizer::Refill() {
+  // nextLF_ before next_ is left from a line already taken: unknown.
+  const bool known = nextLF_ >= next_;
+  // The line being read moves to the front of the window.
+  nextLF_ = known ? nextLF_ - next_ : 0;
+  if (next_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + next_, end_ - next_);
+    offset_ += next_;
+    end_ -= next_;
+    next_ = 0;
+  }
+  // A line longer than the window widens it.
+  if (end_ == buf_.size()) buf_.resize(2 * buf_.size());
+  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+  if (std::ferror(file_)) throw CIFImporterException(kReadError);
+  if (std::feof(file_)) eof_ = true;
+  const std::size_t searched = end_;
+  end_ += got;
+  // The search goes on where it ended: no LF before the old end.
+  if (!known || nextLF_ >= searched) nextLF_ = FindLF(known ? searched : 0);
 }
 
 std::string_view CIFTokenizer::ReadLine() {
   afterField_ = false;
-  const std::size_t n = text_.size();
-  if (next_ >= n) return {};
-  const char* base = text_.data();
-  std::size_t i = next_;
-  while (i < n && base[i] != '\n' && base[i] != '\r') ++i;
-  std::string_view line(base + next_, i - next_);
-  if (i < n && base[i] == '\r' && i + 1 < n && base[i + 1] == '\n')
-    next_ = i + 2;
-  else
-    next_ = i < n ? i + 1 : n;
-  ++lineNo_;
-  return line;
+  for (;;) {
+    // Lines end at CR or LF.  The next LF is looked up once for every line
+    // it ends, then the line's own part before it is searched for a CR.
+    if (nextLF_ < next_) nextLF_ = FindLF(next_);
+    const char* base = buf_.data();
+    const void* cr = std::memchr(base + next_, '\r', nextLF_ - next_);
+    const std::size_t i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nextLF_;
+    // A CR at the end of the window may be the first half of a CR LF.
+    const bool ended = i < end_ && !(base[i] == '\r' && i + 1 == end_ && !eof_);
+    if (ended || eof_) {
+      if (next_ >= end_) return {};
+      const std::string_view line(base + next_, i - next_);
+      next_ = (i + 1 < end_ && base[i] == '\r' && base[i + 1] == '\n') ? i + 2 : std::min(i + 1, end_);
+      ++lineNo_;
+      return line;
+    }
+    Refill();
+  }
 }
 
-bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
-                             std::size_t& unterminated) {
-  unterminated = std::string_view::npos;
+bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
   const std::size_t n = line.size();
   const char* s = line.data();
   std::size_t i = 0;
-  while (i < n && ClassOf(s[i]) == 1) ++i;
+  while (i < n && IsBlank(s[i])) ++i;
   const std::size_t start = i;
-  while (i < n) {
-    const unsigned char cls = ClassOf(s[i]);
-    if (cls == 0) {
-      ++i;
-      continue;
-    }
-    if (cls == 1) break;
-    if (cls == 3) {
-      token = line.substr(start, i - start);
-      pos = n;
-      return i > start;
-    }
-    // A quoted part: runs to the next byte equal to the opening quote.
-    const char* close = static_cast<const char*>(std::memchr(s + i + 1, s[i], n - i - 1));
-    std::string_view body;
-    if (close) {
-      body = std::string_view(s + i + 1, static_cast<std::size_t>(close - (s + i + 1)));
-      pos = static_cast<std::size_t>(close - s) + 1;
-    } else {
-      body = line.substr(i + 1);
-      pos = n;
-      unterminated = i;
-    }
-    if (i == start) {
-      token = body;
-    } else {
-      std::string& joined = NextBuffer(joined_, joinedIndex_);
-      joined.assign(s + start, i - start);
-      joined.append(body);
-      token = joined;
-    }
+  if (i < n && ClassOf(s[i]) == 2) {
+    // A quoted value; without a closing partner it takes the rest of the line.
+    const char* close = ClosingQuote(s, start, n);
+    const std::size_t end = close ? static_cast<std::size_t>(close - s) : n;
+    token = line.substr(start + 1, end - start - 1);
+    pos = close ? end + 1 : n;
     return true;
   }
+  // A bare word: quotes in it are ordinary bytes; '#' ends it and the line.
+  unsigned char cls = 0;
+  while (i < n && (cls = ClassOf(s[i])) != 1 && cls != 3) ++i;
   token = line.substr(start, i - start);
-  pos = i;
+  pos = (i < n && cls == 3) ? n : i;
   return i > start;
 }
 
 bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
+  std::size_t pos = 0;
+  if (!pending_.empty()) {
+    const bool found = PartToken(pending_, token, pos);
+    pending_ = pending_.substr(pos);
+    if (found) return true;
+  }
   std::string_view rest = line;
   for (;;) {
-    std::string_view tok;
-    std::size_t pos = 0;
-    std::size_t open = std::string_view::npos;
-    const bool found = PartToken(rest, tok, pos, open);
-    if (open != std::string_view::npos) {
-      // A quote inside a token that was given back had its partner removed
-      // already; rescanning it takes the rest of the line, as any unpaired
-      // quote did.  An unpaired quote in the file's own text is an error.
-      const char* at = rest.data() + open;
-      if (!(at >= pushedBegin_ && at < pushedEnd_))
-        throw CIFImporterException("Unterminated quoted value in line " +
-                                   std::to_string(lineNo_) + " of the CIF file.");
-    }
+    const bool found = PartToken(rest, token, pos);
     rest = rest.substr(pos);
     if (found) {
       line = rest;
-      token = tok;
       return true;
     }
     if (AtEnd()) {
@@ -141,7 +189,7 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
 
 void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token) {
   const std::int64_t opening = lineNo_;
-  std::string& value = NextBuffer(fields_, fieldIndex_);
+  std::string& value = field_;
   value.clear();
   bool closed = false;
   while (!AtEnd()) {
@@ -167,18 +215,75 @@ void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token
 }
 
 void CIFTokenizer::PushBack(std::string_view& line, std::string_view token) {
-  std::string_view rest = line;
+  // The token goes in front of what is left of an earlier one; the end of
+  // the pushed text ends a token as the blank behind it would.
+  std::string& buf = pushed_[pushedIndex_ ^= 1];
+  buf.assign(token);
+  if (!pending_.empty()) {
+    buf.push_back(' ');
+    buf.append(pending_);
+  }
+  pending_ = buf;
   // Right after a text field the line that follows its closing line is the
-  // current line, though it has not been taken from the stream yet.
-  if (rest.empty() && afterField_ && !AtEnd()) rest = ReadLine();
+  // current line, though it has not been taken from the stream yet; behind
+  // the token its leading ';' no longer opens a text field.
+  if (line.empty() && afterField_ && !AtEnd()) line = ReadLine();
   afterField_ = false;
-  std::string& buf = NextBuffer(pushed_, pushedIndex_);
-  buf.clear();
-  buf.reserve(token.size() + 1 + rest.size());
-  buf.append(token);
-  buf.push_back(' ');
-  buf.append(rest);
-  pushedBegin_ = buf.data();
-  pushedEnd_ = buf.data() + token.size();
-  line = buf;
+}
+
+std::int64_t CIFTokenizer::CountRowLines() {
+  // Each line is looked at once in all: a loop that begins on lines an
+  // earlier count went over adds nothing, since that count took them in.
+  const std::uint64_t from = offset_ + next_;
+  if (from <= rowsCounted_) return 0;
+  RowScan scan;
+  scan.rows = 1;  // the current line
+  std::size_t used = scan.Lines(buf_.data() + next_, end_ - next_, eof_);
+  std::uint64_t pos = from + used;
+  if (!scan.stopped && !eof_) {
+    // The rest of the file beyond the window, read ahead piece by piece;
+    // the stream is put back where it was.
+    const long resume = std::ftell(file_);
+    scratch_.resize(std::max<std::size_t>(window_, 64));
+    bool last = false;
+    while (!scan.stopped && !last) {
+      if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) break;
+      const std::size_t got = std::fread(scratch_.data(), 1, scratch_.size(), file_);
+      if (std::ferror(file_)) break;
+      last = got < scratch_.size();
+      used = scan.Lines(scratch_.data(), got, last);
+      pos += used;
+    }
+    if (resume < 0 || std::fseek(file_, resume, SEEK_SET) != 0 || std::ferror(file_))
+      throw CIFImporterException(kReadError);
+  }
+  rowsCounted_ = pos;
+  return scan.rows;
+}
+
+std::size_t CIFTokenizer::RowScan::Lines(const char* b, std::size_t n, bool last) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (inLine) {
+      const void* lf = std::memchr(b + i, '\n', n - i);
+      if (!lf) return n;
+      i = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+      inLine = false;
+      continue;
+    }
+    std::size_t q = i;
+    while (q < n && (b[q] == ' ' || b[q] == '\t')) ++q;
+    const std::string_view head(b + q, std::min<std::size_t>(n - q, 5));
+    // A head cut off by the end of the piece is read again with the next
+    // piece (the blanks before it do not matter).
+    if (!last && head.size() < 5 && !std::memchr(head.data(), '\n', head.size())) return q;
+    if (head.starts_with('_') || head == "data_" || platform::EqualsIgnoringCase(head, "loop_")) {
+      stopped = true;
+      return i;
+    }
+    if (q < n && !IsBlank(b[q]) && b[q] != '#') ++rows;
+    inLine = true;
+    i = q;
+  }
+  return i;
 }

@@ -2,82 +2,138 @@
 // The lowest layer of the CIF reader: cuts the text of a CIF file into tokens
 // (data-block headers, loop_, tags and values).
 //
-// The file is held whole in one contiguous buffer and read line by line from
-// it; a line ends at CR, LF or CR LF.  Tokens are cut by bytes, never by
-// characters of an encoding:
+// The file is read line by line through a window of a fixed size that moves
+// along it (a line longer than the window widens it), so its text is never
+// held whole; a line ends at CR, LF or CR LF.  Tokens are cut by bytes, never
+// by characters of an encoding, by the quoting rules of CIF 1.1:
 //   - bytes 0 to 32 are blanks and separate tokens;
-//   - a double or single quote opens a quoted part that runs to the next byte
-//     equal to it (the quote bytes are not part of the token);
-//   - '#' outside a quoted part ends the token and drops the rest of the line;
+//   - a double or single quote as the first byte of a token opens a quoted
+//     value, which closes at the next quote of the same kind that is followed
+//     by a blank or by the end of the line (the quote bytes are not part of
+//     the token).  A quote with no such partner on its line takes the rest of
+//     the line as the value, so "'O'Brien, P.'" is O'Brien, P.;
+//   - a quote anywhere else in a token is an ordinary byte (Mohr's, C11');
+//   - '#' outside a quoted value ends the token and drops the rest of the
+//     line;
 //   - a ';' as the first byte of a line taken from the file opens a text field
 //     that runs to the next line beginning with ';'.
 //
-// Tokens are handed out as views.  A view stays valid until the second call
-// of GetToken (or PushBack) after the one that produced it; callers that keep
-// a token longer copy it.
+// Tokens and the rest of the current line are views into the window, which
+// moves on only once the current line is used up.  A token stays valid until
+// the next call of GetToken, PushBack, AtEnd or HasMore; callers that keep
+// one longer copy it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 class CIFTokenizer {
 public:
-  // Takes the whole text of a file; reading starts at its first line.
+  CIFTokenizer() = default;
+  CIFTokenizer(const CIFTokenizer&) = delete;
+  CIFTokenizer& operator=(const CIFTokenizer&) = delete;
+
+  // The size of the window the file is read through, unless told.
+  static constexpr std::size_t kWindow = std::size_t{256} << 10;
+
+  // Reads the text of a file through a window of `window` bytes (at least
+  // 1); false when it cannot be opened.  Reading starts at its first line.
+  // A failure to read further on raises CIFImporterException.
+  bool Open(const std::filesystem::path& file, std::size_t window = kWindow);
+  // Takes a text in place of a file.
   void Reset(std::string text);
-  // Drops the text and everything derived from it.
+  // Closes the file and drops everything derived from it.
   void Clear();
+  ~CIFTokenizer() { Clear(); }
 
   // True when every line of the file has been taken (the stream's end).
-  bool AtEnd() const { return next_ >= text_.size(); }
+  bool AtEnd();
+  // True while GetToken may still find a token: `line` holds bytes, a token
+  // has been pushed back, or lines are left in the file.
+  bool HasMore(std::string_view line) { return !line.empty() || !pending_.empty() || !AtEnd(); }
   // Byte position of the stream: the offset of the next line to be taken.
-  std::size_t Position() const { return next_; }
+  std::uint64_t Position() const { return offset_ + next_; }
   // Number of lines taken from the file so far (the current line's number).
   std::int64_t LineNumber() const { return lineNo_; }
 
   // The first token of `line`, without reading the file; false when the
   // line holds none.  `pos` is the index (from 0) at which scanning goes on:
-  // the byte after the token, or the length of the line.  A quoted part's
-  // quote bytes are removed; an empty quoted value ('' or "") is a token of
-  // its own, the empty value.  A quote without its closing partner takes the
-  // rest of the line and sets `unterminated` to the index of the opening
-  // quote (npos otherwise).
-  bool PartToken(std::string_view line, std::string_view& token, std::size_t& pos,
-                 std::size_t& unterminated);
+  // the byte after the token, or the length of the line.  A quoted value
+  // comes without its quotes; an empty quoted value ('' or "") is a token of
+  // its own, the empty value.
+  static bool PartToken(std::string_view line, std::string_view& token, std::size_t& pos);
 
   // The next token of the file, starting with what is left of `line` and
   // taking further lines as needed; `line` is left holding the rest of the
   // current line.  False at the end of the file, where both come back empty.
   // A token may be empty: an empty quoted value or an empty text field.
-  // Raises CIFImporterException for a quote without its closing partner and
-  // for a text field that the file ends inside.
+  // Raises CIFImporterException for a text field that the file ends inside.
   bool GetToken(std::string_view& line, std::string_view& token);
 
-  // Gives a token back: the current line becomes the token, one blank and
-  // the rest of the line, so that the next GetToken scans the token again.
+  // Gives a token back, so that the next GetToken scans it again, as if the
+  // current line were the token, one blank and the rest of the line (a token
+  // that holds a blank comes back split).  Only the token is copied, so
+  // giving tokens back costs nothing that grows with the line.
   void PushBack(std::string_view& line, std::string_view token);
 
-private:
-  std::string_view ReadLine();
-  void ReadTextField(std::string_view& line, std::string_view& token);
-  std::string& NextBuffer(std::string (&pair)[2], int& index);
+  // About the rows of a loop whose values begin on the current line, when
+  // each row has a line of its own: 1 for the current line and 1 for each
+  // following line up to the first that begins (after blanks) with a tag,
+  // loop_ or a data-block header.  Lines that are blank or hold only a
+  // comment do not count, and only LF ends a line here.  Lines that an
+  // earlier count went over are not counted again (the count is then 0), so
+  // all counts of one file together look at each line once.
+  std::int64_t CountRowLines();
 
-  std::string text_;
+private:
+  // Counts the rows of CountRowLines over pieces of the text that follow
+  // each other; a piece begins where the last one was used up to.
+  struct RowScan {
+    std::int64_t rows = 0;
+    bool stopped = false;  // met a line that ends the loop
+    bool inLine = false;   // the line going on has been looked at
+    // Looks at the lines of b[0, n) (`last`: the text ends there) and
+    // returns how far it used them: the first bytes of a line, when the
+    // piece's end cuts them off, are left for the next piece (which must
+    // then hold at least 5 bytes), and a line that ends the loop is left
+    // unused.
+    std::size_t Lines(const char* b, std::size_t n, bool last);
+  };
+
+  std::string_view ReadLine();
+  // Moves the window on: the line being read goes to its front and the
+  // file fills the rest.
+  void Refill();
+  std::size_t FindLF(std::size_t from) const;
+  void ReadTextField(std::string_view& line, std::string_view& token);
+
+  std::FILE* file_ = nullptr;
+  std::size_t window_ = kWindow;
+  // The window: bytes [0, end_) of buf_ are the file's bytes from offset_
+  // on; eof_ once the file has no more.
+  std::string buf_;
+  std::uint64_t offset_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = true;
+  // Start of the next line to be taken, in the window.
   std::size_t next_ = 0;
+  // Offset of the next LF at or after next_ in the window (end_ when none).
+  std::size_t nextLF_ = 0;
+  // File offset up to which CountRowLines went over the lines, and its
+  // room for reading ahead.
+  std::uint64_t rowsCounted_ = 0;
+  std::string scratch_;
   std::int64_t lineNo_ = 0;
   // Set when a text field has just closed: the line after its closing line
   // is still in the stream, and the current line is empty.
   bool afterField_ = false;
-  // Storage of tokens that are not a plain slice of a line: text fields and
-  // quoted parts with bytes in front of the quote.  Two of each, used in
-  // turn, so a token survives one further call.
-  std::string fields_[2];
-  int fieldIndex_ = 0;
-  std::string joined_[2];
-  int joinedIndex_ = 0;
-  // Lines made by PushBack, used in turn; pushedEnd_ marks the end of the
-  // pushed-back token inside the current one.
+  // The value of the last text field.
+  std::string field_;
+  // Tokens given back, used in turn; pending_ is what is left to scan of
+  // them.
   std::string pushed_[2];
   int pushedIndex_ = 0;
-  const char* pushedBegin_ = nullptr;
-  const char* pushedEnd_ = nullptr;
+  std::string_view pending_;
 };

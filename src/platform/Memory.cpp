@@ -4,21 +4,42 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
 
+namespace {
+
+// Gives `advice` for the whole stretches of `unit` bytes (a power of 2)
+// inside the block; a hint: the result does not matter.
+[[maybe_unused]] void AdviseWholeUnits(void* begin, std::size_t bytes, std::uintptr_t unit, int advice) {
+#if defined(__linux__)
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t first = (start + unit - 1) & ~(unit - 1);
+  const std::uintptr_t last = (start + bytes) & ~(unit - 1);
+  if (begin == nullptr || last <= first) return;
+  ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+#else
+  (void)begin, (void)bytes, (void)unit, (void)advice;
+#endif
+}
+
+} // namespace
+
 void AdviseLargeBlock(void* begin, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
-  if (begin == nullptr || last <= first) return;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint: the result does not matter
+  AdviseWholeUnits(begin, bytes, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
 #else
-  (void)begin;
-  (void)bytes;
+  (void)begin, (void)bytes;
+#endif
+}
+
+void PopulateBlock(void* begin, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  AdviseWholeUnits(begin, bytes, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
+#else
+  (void)begin, (void)bytes;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,79 @@ TEST(CIFImporter, EmptyQuotedValueIsAValue) {
   EXPECT_EQ(t.r.Atoms[0].X, 0.5);
   EXPECT_EQ(t.r.Atoms[1].Name, "B1");
   EXPECT_EQ(t.r.Atoms[1].X, 0.25);
+}
+
+// Quotes in publication items and in labels, as real files write them.
+TEST(CIFImporter, QuotesInsideValuesNeverStopTheImport) {
+  Read t("data_x\n"
+         "loop_\n_publ_author_name\n'O'Brien, P.'\n'Correia, Nat\\'alia T.'\n\"Smith, J.\"\n"
+         "_publ_section_comment 'Mohr's circle gives the strain'\n"
+         "_journal_name_full 'Acta Cryst\n"
+         "_chemical_name_common Mohr's salt\n"
+         "_cell_length_a 5.5\n"
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+         "C11' 0.1 0.2 0.3\nC11'' 0.4 0.5 0.6\n'O1' 0.7 0.8 0.9\n");
+  EXPECT_EQ(t.r.WS->Cell[0], 5.5);
+  ASSERT_EQ(t.r.Atoms.size(), 3u);
+  EXPECT_EQ(t.r.Atoms[0].Name, "C11'");
+  EXPECT_EQ(t.r.Atoms[0].Type, 6);
+  EXPECT_EQ(t.r.Atoms[0].Z, 0.3);
+  EXPECT_EQ(t.r.Atoms[1].Name, "C11''");
+  EXPECT_EQ(t.r.Atoms[1].X, 0.4);
+  EXPECT_EQ(t.r.Atoms[2].Name, "O1");
+  EXPECT_EQ(t.r.Atoms[2].Type, 8);
+  EXPECT_EQ(t.r.Events.back(), "Finish");
+}
+
+// One line of tokens costs time in proportion to its length, however many
+// loops and values it holds: 5 MB of one line read in well under a second
+// (a sanitizer's build is allowed its slowdown; time that grew with the
+// square of the line would take hours).
+TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr double kLimit = 30.0;
+#else
+  constexpr double kLimit = 1.0;
+#endif
+  // Counts the atoms, keeping none.
+  class Counter : public CIFImporter {
+  public:
+    Counter() { Mode = 2; }
+    std::size_t atoms = 0;
+    bool finished = false;
+
+  protected:
+    void NewAtom(Atom&&, double) override { ++atoms; }
+    void Finish() override { finished = true; }
+  };
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string repeated;
+    std::size_t atomsPerRepeat;
+  };
+  const Case cases[] = {
+      {"atom rows", "data_x loop_ _atom_site_label _atom_site_fract_x _atom_site_fract_y _atom_site_fract_z ",
+       "Si1 0.1 0.2 0.3 ", 1},
+      {"loop keywords", "data_x ", "loop_ ", 0},
+      {"small loops", "data_x ", "loop_ _atom_site_label 'O1' loop_ _a 1 ", 1},
+      {"loops of a later block", "data_x data_y ", "loop_ _atom_site_label O1 loop_ _a 1 ", 0},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    std::string text = c.head;
+    const std::size_t repeats = (std::size_t{5} << 20) / c.repeated.size();
+    text.reserve(text.size() + repeats * c.repeated.size());
+    for (std::size_t i = 0; i < repeats; ++i) text += c.repeated;
+    const auto file = folder.Write("long.cif", text);
+    Counter r;
+    const auto start = std::chrono::steady_clock::now();
+    r.Import(file);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, kLimit) << c.name;
+    EXPECT_EQ(r.atoms, repeats * c.atomsPerRepeat) << c.name;
+    EXPECT_TRUE(r.finished) << c.name;
+  }
 }
 
 struct SymmetryCase {

@@ -111,7 +111,10 @@ TEST(CIFRealFiles, IntentionallyBadFileFailsWithAClearMessage) {
     r.Import(Data("INTENTIONALLY_BAD_CIF.cif"));
     FAIL() << "no exception";
   } catch (const CIFImporterException& e) {
-    EXPECT_EQ(e.Message, "Unterminated quoted value in line 20 of the CIF file.");
+    // Its quoted values all read; its cell is impossible.
+    EXPECT_EQ(e.Message,
+              "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
+              "(alpha = 90, beta = -10.12345, gamma = 210).");
   }
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "NewWorkSheet1"), 0);
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "Finish"), 0);
@@ -276,8 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unterminated text field", kAtomHeader + "A1 0 0 0\n_publ_section_title\n;\nnever closed\n",
                 "Unterminated text field: the field that begins in line 10 of the CIF file has no closing line "
                 "beginning with ';'."},
-        BadCase{"unterminated quote", kAtomHeader + "A1 'x 0 0\nB1 0 0 0\n",
-                "Unterminated quoted value in line 8 of the CIF file."},
         BadCase{"ragged row", kAtomHeader + "A1 0 0 0\nB1 0.5 0.5\n_cell_length_b 6\n",
                 "The atom-site loop that begins in line 3 of the CIF file ends with an incomplete row."},
         BadCase{"ragged row at the end of the file", kAtomHeader + "A1 0 0 0\nB1 0.5\n",
@@ -291,6 +292,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "The number 1e999 in line 2 of the CIF file is too large."},
         BadCase{"huge coordinate with many digits", kAtomHeader + "A1 " + std::string(400, '9') + " 0 0\n",
                 "The number " + std::string(40, '9') + "... in line 8 of the CIF file is too large."},
+        BadCase{"coordinate beyond the range of a float", kAtomHeader + "A1 0 -3.5e38 0\n",
+                "The number -3.5e38 in line 8 of the CIF file is too large."},
+        BadCase{"symmetry operation with a number beyond a float",
+                "data_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x+4" + std::string(38, '0') + ",y,z'\n",
+                "The symmetry operation x+4" + std::string(37, '0') +
+                    "... in line 5 of the CIF file holds a number that is too large."},
+        BadCase{"symmetry operation with a number beyond a double",
+                "data_x\n_symmetry_equiv_pos_as_xyz '-x,y,z+1" + std::string(400, '0') + "'\n",
+                "The symmetry operation -x,y,z+1" + std::string(32, '0') +
+                    "... in line 2 of the CIF file holds a number that is too large."},
+        BadCase{"symmetry operation whose fraction is beyond a float",
+                "data_x\nloop_\n_symmetry_equiv_pos_as_xyz\nx, y, 1/0.0" + std::string(39, '0') + "1\n",
+                "The symmetry operation 1/0.0" + std::string(35, '0') +
+                    "... in line 4 of the CIF file holds a number that is too large."},
         BadCase{"huge U", kAtomHeader.substr(0, kAtomHeader.size() - 1) + "\n_atom_site_U_iso_or_equiv\nA1 0 0 0 1e307\n",
                 "The number 1e307 in line 9 of the CIF file is too large."},
         BadCase{"zero cell length", "data_x\n_cell_length_a 0\n",

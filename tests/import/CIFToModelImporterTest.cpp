@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,51 @@ TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
   EXPECT_EQ(m.WorkSheet1->Cell, (Cell{10, 11, 12, 90, 95, 90}));
   ASSERT_EQ(m.Atoms.size(), 4u);
   ExpectGeneratedAtoms(m.Atoms);
+}
+
+// The atom array is sized for the atom loop when the loop begins, so it is
+// never moved while the atoms are appended, whether a row takes a line,
+// several lines or part of one (60,000 atoms: a block large enough to be
+// made present on a thread of its own).
+TEST(CIFToModelImporter, AtomArrayIsReservedForTheLoopAtItsStart) {
+  class Watcher : public CIFToModelImporter {
+  public:
+    Watcher() { Mode = 2; }
+    std::set<const Atom*> blocks;
+
+  protected:
+    void NewAtom(Atom&& a, double progress) override {
+      CIFToModelImporter::NewAtom(std::move(a), progress);
+      blocks.insert(pDst->Atoms.data());
+    }
+  };
+  constexpr int kRows = 60000;
+  // The generated rows laid out again with a line end after every
+  // `perLine` values (0: all on one line).
+  const std::string text = Generated(kRows);
+  const std::size_t rows = text.find("\nA1 ") + 1;
+  const auto laidOut = [&](int perLine) {
+    std::string out = text.substr(0, rows);
+    std::istringstream values(text.substr(rows));
+    std::string value;
+    for (int n = 1; values >> value; ++n) out += value + (perLine && n % perLine == 0 ? "\n" : " ");
+    return out;
+  };
+  TempFolder dir;
+  for (const int perLine : {6, 3, 12, 0}) {
+    const auto file = dir.Write("many.cif", laidOut(perLine));
+    for (const std::size_t present : {0, 3}) {
+      SCOPED_TRACE(std::to_string(perLine) + " values per line, " + std::to_string(present) + " atoms present");
+      Model m;
+      m.Atoms.resize(present);
+      Watcher imp;
+      imp.ImportToModel(file, m);
+      ASSERT_EQ(m.Atoms.size(), present + kRows);
+      ExpectGeneratedAtoms(m.Atoms, present);
+      EXPECT_EQ(imp.blocks.size(), 1u);
+      EXPECT_EQ(m.Atoms.capacity(), present + kRows);
+    }
+  }
 }
 
 TEST(CIFToModelImporter, ReaderWithModeZeroReadsNothingButStillDelivers) {
@@ -439,7 +485,10 @@ const std::vector<Expected>& Table() {
 // Files of the data folder that must fail, with their message.
 const std::map<std::string, std::string>& Failures() {
   static const std::map<std::string, std::string> failures = {
-      {"INTENTIONALLY_BAD_CIF.cif", "Unterminated quoted value in line 20 of the CIF file."},
+      // Its quoted values all read; its cell is impossible.
+      {"INTENTIONALLY_BAD_CIF.cif",
+       "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
+       "(alpha = 90, beta = -10.12345, gamma = 210)."},
   };
   return failures;
 }

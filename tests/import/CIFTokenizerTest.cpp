@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+using ciftest::TempFolder;
 
 namespace {
 
@@ -45,10 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
                   V{"_op", "x, y, z", "next"}},
         TokenCase{"double quotes keep blanks and commas", "_op \"-x, y+1/2, -z\"",
                   V{"_op", "-x, y+1/2, -z"}},
-        TokenCase{"letters before a quote stay, letters after it start a token", "ab'c d'ef",
-                  V{"abc d", "ef"}},
-        TokenCase{"a doubled quote ends the value at its first half", "'it''s' x",
-                  V{"it", "s", "x"}},
+        // A quote opens a value only as the first byte of a token, and closes
+        // it only before a blank or the end of the line.
+        TokenCase{"a quote inside a bare word is an ordinary byte", "ab'c d'ef Mohr's C11' C11'' ab''cd x\"y",
+                  V{"ab'c", "d'ef", "Mohr's", "C11'", "C11''", "ab''cd", "x\"y"}},
+        TokenCase{"a quote not followed by a blank does not close", "_publ_author_name 'O'Brien, P.'\nnext",
+                  V{"_publ_author_name", "O'Brien, P.", "next"}},
+        TokenCase{"an escaped quote inside a quoted value", "'Correia, Nat\\'alia T.' x",
+                  V{"Correia, Nat\\'alia T.", "x"}},
+        TokenCase{"a doubled quote does not close", "'it''s' x", V{"it''s", "x"}},
+        TokenCase{"a quote before any blank byte closes", "'a b'\tc 'd'\x01" "e", V{"a b", "c", "d", "e"}},
+        TokenCase{"a quote at the end of the line closes", "'a b'\n'c'\r\n\"d\"", V{"a b", "c", "d"}},
+        TokenCase{"a quote without a partner takes the rest of the line", "_t 'O'Brien's  # note \nnext",
+                  V{"_t", "O'Brien's  # note ", "next"}},
+        TokenCase{"a lone quote at the end of a line is an empty value", "a '\nb", V{"a", "", "b"}},
+        TokenCase{"three quotes give one quote", "'''\n\"\"\"", V{"'", "\""}},
         TokenCase{"other quote inside", "\"O'Neil\" 'say \"hi\"'", V{"O'Neil", "say \"hi\""}},
         TokenCase{"hash inside quotes belongs to the value", "'a # b' c", V{"a # b", "c"}},
         TokenCase{"hash outside quotes ends the token and the line", "ab#cd ef\ng", V{"ab", "g"}},
@@ -56,7 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty quoted value is a value of its own (the empty text), so
         // that it takes its place in an item or a loop row.
         TokenCase{"empty quoted value", "a '' b \"\" c", V{"a", "", "b", "", "c"}},
-        TokenCase{"empty quoted value after letters adds nothing", "ab''cd", V{"ab", "cd"}},
         TokenCase{"semicolon not first on the line is an ordinary byte", " ;abc\nx;y", V{";abc", "x;y"}},
         TokenCase{"text field", ";head dropped\nline one\n\nline two\n;tail dropped\nafter",
                   V{"line one\n\nline two", "after"}},
@@ -77,31 +91,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TokenCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFTokenizer, PartTokenReportsWhereScanningGoesOn) {
-  CIFTokenizer t;
-  std::string_view token;
-  std::size_t pos = 0, open = 0;
-  EXPECT_TRUE(t.PartToken("  abc def", token, pos, open));
-  EXPECT_EQ(token, "abc");
-  EXPECT_EQ(pos, 5u);
-  EXPECT_EQ(open, std::string_view::npos);
-  t.PartToken("x'a b'c", token, pos, open);
-  EXPECT_EQ(token, "xa b");
-  EXPECT_EQ(pos, 6u);
-  t.PartToken("ab#c", token, pos, open);
-  EXPECT_EQ(token, "ab");
-  EXPECT_EQ(pos, 4u);
-  EXPECT_FALSE(t.PartToken("  # note", token, pos, open));
-  EXPECT_TRUE(t.PartToken("'' x", token, pos, open));
-  EXPECT_EQ(token, "");
-  EXPECT_EQ(pos, 2u);
-  EXPECT_FALSE(t.PartToken("   ", token, pos, open));
-  EXPECT_EQ(token, "");
-  EXPECT_EQ(pos, 3u);
-  // An opening quote without its partner takes the rest of the line.
-  t.PartToken("  'abc d", token, pos, open);
-  EXPECT_EQ(token, "abc d");
-  EXPECT_EQ(pos, 8u);
-  EXPECT_EQ(open, 2u);
+  struct Case {
+    std::string_view line;
+    bool found;
+    std::string_view token;
+    std::size_t pos;
+  };
+  const Case cases[] = {
+      {"  abc def", true, "abc", 5},
+      {"x'a b'c", true, "x'a", 3},
+      {"ab#c", true, "ab", 4},
+      {"  # note", false, "", 8},
+      {"'' x", true, "", 2},
+      {"   ", false, "", 3},
+      {"'a'b c' d", true, "a'b c", 7},
+      // An opening quote without its partner takes the rest of the line.
+      {"  'abc d", true, "abc d", 8},
+  };
+  for (const Case& c : cases) {
+    std::string_view token;
+    std::size_t pos = 99;
+    EXPECT_EQ(CIFTokenizer::PartToken(c.line, token, pos), c.found) << c.line;
+    EXPECT_EQ(token, c.token) << c.line;
+    EXPECT_EQ(pos, c.pos) << c.line;
+  }
 }
 
 TEST(CIFTokenizer, PushBackGivesTheSameTokenAgain) {
@@ -157,6 +170,110 @@ INSTANTIATE_TEST_SUITE_P(
         PushBackCase{"right after a text field the next line stays in place", ";\n_value\n;\n;x y\n", "_value",
                      V{"_value", ";x", "y"}}));
 
+TEST(CIFTokenizer, TokensGivenBackAgainComeBackInOrder) {
+  CIFTokenizer t;
+  t.Reset("'_a b' rest\nnext");
+  std::string_view line, token;
+  t.GetToken(line, token);
+  t.PushBack(line, token);
+  t.GetToken(line, token);
+  ASSERT_EQ(token, "_a");
+  t.PushBack(line, token);
+  std::vector<std::string> got;
+  while (t.GetToken(line, token)) got.emplace_back(token);
+  EXPECT_EQ(got, (V{"_a", "b", "rest", "next"}));
+
+  // A token given back at the end of the file is still to come.
+  t.Reset("last");
+  line = {};
+  t.GetToken(line, token);
+  EXPECT_FALSE(t.HasMore(line));
+  t.PushBack(line, token);
+  EXPECT_TRUE(t.HasMore(line));
+  EXPECT_TRUE(t.GetToken(line, token));
+  EXPECT_EQ(token, "last");
+  EXPECT_FALSE(t.HasMore(line));
+}
+
+TEST(CIFTokenizer, CountRowLinesCountsTheLinesOfValuesAhead) {
+  struct Case {
+    const char* text;
+    std::int64_t rows;
+  };
+  const Case cases[] = {
+      {"A1 0 0\nA2 0 0\n\n   # note\n\t A3 1 1\r\n_next 1\nA4 0 0\n", 3},
+      {"A1 0 0\nA2 0 0\n  LOOP_\nA3 0 0\n", 2},
+      {"A1 0 0\ndata_y\nA2 0 0\n", 1},
+      {"A1 0 0 A2 0 0", 1},
+      {"A1 0 0\n;\ntext\n;\n", 4},
+  };
+  for (const Case& c : cases) {
+    CIFTokenizer t;
+    t.Reset(c.text);
+    std::string_view line, token;
+    t.GetToken(line, token);
+    EXPECT_EQ(t.CountRowLines(), c.rows) << c.text;
+    // The lines counted once are not counted again.
+    t.GetToken(line, token);
+    EXPECT_EQ(t.CountRowLines(), 0) << c.text;
+  }
+}
+
+// What a reading sees: each token with the stream's position, line number
+// and rest of the line, a row count after each, and every third token given
+// back once; or the message that ended it.
+std::vector<std::string> Trace(CIFTokenizer& t) {
+  std::vector<std::string> out;
+  std::string_view line, token;
+  bool pushed = false;
+  try {
+    for (int n = 1; n < 100000 && t.GetToken(line, token); ++n) {
+      out.push_back(std::string(token) + "|" + std::to_string(t.Position()) + "|" +
+                    std::to_string(t.LineNumber()) + "|" + std::string(line) + "|" +
+                    std::to_string(t.CountRowLines()));
+      pushed = !pushed && n % 3 == 0;
+      if (pushed) t.PushBack(line, token);
+    }
+  } catch (const CIFImporterException& e) {
+    out.push_back(e.Message);
+  }
+  return out;
+}
+
+// A file read through a window of any size reads as its text held whole.
+TEST(CIFTokenizer, ReadingThroughAWindowOfAnySizeSeesTheWholeText) {
+  std::vector<std::string> texts = {
+      "data_x\r\nloop_\r\n_a\r\n_b\r\n1 2\r\n3 4\r\n",
+      "a\rb\r\rc\r",
+      "  x 'q r' \"s\" # note\n;\nfield line\n\n;\n  ;y\n_tag\n  LOOP_\nv1\nv2",
+      std::string(1000, 'w') + " v\n" + std::string(700, ' ') + "\n v2\n",
+      "loop_ _a\n1\n2\n\n# c\n3\n_b 4\n",
+      "open field\n;\nnever closed\n",
+  };
+  // Random texts made of the pieces that matter.
+  const char* const pieces[] = {"loop_", "_atom_site_label", "data_b", "A1", "0.5(2)", "'x, y'", "\"q\"", "'O'Brien'",
+                                "# c", " ", "  ", "\t", "\n", "\r\n", "\r", "\n;\n", "\n;text\n", "\n;\n"};
+  std::mt19937 rng(2024);
+  for (int k = 0; k < 40; ++k) {
+    std::string text;
+    const int n = 20 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+    texts.push_back(text);
+  }
+  TempFolder folder;
+  for (const std::string& text : texts) {
+    CIFTokenizer whole;
+    whole.Reset(text);
+    const std::vector<std::string> expected = Trace(whole);
+    const auto file = folder.Write("t.cif", text);
+    for (const std::size_t window : {1, 2, 3, 5, 8, 64, 4096}) {
+      CIFTokenizer t;
+      ASSERT_TRUE(t.Open(file, window));
+      EXPECT_EQ(Trace(t), expected) << "window " << window << ", text:\n" << text;
+    }
+  }
+}
+
 TEST(CIFTokenizer, PositionAndLineNumberFollowTheLinesTaken) {
   CIFTokenizer t;
   t.Reset("ab\ncd\n");
@@ -168,15 +285,6 @@ TEST(CIFTokenizer, PositionAndLineNumberFollowTheLinesTaken) {
   EXPECT_EQ(t.Position(), 6u);
   EXPECT_EQ(t.LineNumber(), 2);
   EXPECT_TRUE(t.AtEnd());
-}
-
-TEST(CIFTokenizer, UnterminatedQuoteIsAnError) {
-  try {
-    Tokens("data_x\n_a 'open\n_b 1\n");
-    FAIL() << "no exception";
-  } catch (const CIFImporterException& e) {
-    EXPECT_EQ(e.Message, "Unterminated quoted value in line 2 of the CIF file.");
-  }
 }
 
 TEST(CIFTokenizer, UnterminatedTextFieldIsAnError) {
