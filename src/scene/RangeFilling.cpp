@@ -4,6 +4,7 @@
 // origin.  Coordinates are used as they are (not reduced into 0 to 1) and no
 // duplicate is removed.  The render atoms come in the order source atom,
 // then a, b and c translation, each ascending.
+#include "import/AtomArray.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
@@ -67,6 +68,7 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
         for (std::int64_t k = 0; k < tc.count; ++k) {
           const float z = static_cast<float>(src.Z + tc.At(k));
           if (!(r[4] <= z && z <= r[5])) continue;
+          import::MakeRoomForOne(out);
           Atom& a = out.emplace_back();
           a.Name = src.Name;
           a.Type = src.Type;
@@ -81,12 +83,12 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
   return true;
 }
 
-// Room for the estimated number of render atoms, so that the array does not
-// move while it is filled (it never shrinks).
+// Empties the render atoms and makes room for the estimated number, so that
+// the array seldom moves while it is filled (its capacity never shrinks).
 void ReserveEstimate(std::vector<Atom>& out, const std::vector<Atom>& atoms, const std::array<float, 6>& range) {
+  out.clear();
   const double estimate = scene::EstimatedRangeAtoms(atoms.size(), range);
-  if (estimate > static_cast<double>(out.capacity()) && estimate < static_cast<double>(out.max_size()))
-    out.reserve(static_cast<std::size_t>(estimate));
+  if (estimate < static_cast<double>(out.max_size())) import::ReserveAtoms(out, static_cast<std::size_t>(estimate));
 }
 
 }  // namespace
