@@ -107,13 +107,10 @@ bool ModelOpenGL::pInitializeFromAtoms(platform::Window* w, bool makeBox) {
 // --- render data ---------------------------------------------------------------
 
 bool ModelOpenGL::CreateRendersData(platform::Window* w, bool isCrystal, bool ask) {
-  if (isCrystal) {
-    m_renderAtomsAreAtoms = false;
-    if (CreateAtomsInRange4CrystalByThread(w, ask)) return true;
-  } else {
-    // A non-crystal draws its own atoms.
-    m_renderAtomsAreAtoms = true;
-  }
+  if (!isCrystal)
+    ShareAtomsAsRenderAtoms();
+  else if (CreateAtomsInRange4CrystalByThread(w, ask))
+    return true;
 
   trans.emplace();
   if (isCrystal) {

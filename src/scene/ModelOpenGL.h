@@ -125,7 +125,10 @@ public:
   using Model::CreateAtomsFromSymmetry;
   void CreateAtomsFromSymmetry();
 
-  // The atoms to draw (see the top of this file).
+  // The atoms to draw (see the top of this file).  The range filling makes
+  // them the scene's own array; ShareAtomsAsRenderAtoms makes them the
+  // model's Atoms array itself, as a non-crystal build does first.
+  void ShareAtomsAsRenderAtoms() { m_renderAtomsAreAtoms = true; }
   std::vector<Atom>& RenderAtoms() { return m_renderAtomsAreAtoms ? Atoms : m_aRenderAtoms; }
   const std::vector<Atom>& RenderAtoms() const { return m_renderAtomsAreAtoms ? Atoms : m_aRenderAtoms; }
 

@@ -101,6 +101,7 @@ bool ModelOpenGL::pRefuseRange() const {
 }
 
 bool ModelOpenGL::CreateAtomsInRange4Crystal(bool ask) {
+  m_renderAtomsAreAtoms = false;
   pOfferDispRange(ask, true);
   if (pRefuseRange()) return true;
   ReserveEstimate(m_aRenderAtoms, Atoms, Range);
@@ -109,6 +110,7 @@ bool ModelOpenGL::CreateAtomsInRange4Crystal(bool ask) {
 }
 
 bool ModelOpenGL::CreateAtomsInRange4CrystalByThread(platform::Window* w, bool ask) {
+  m_renderAtomsAreAtoms = false;
   pOfferDispRange(ask, true);
   if (pRefuseRange()) return true;
   ReserveEstimate(m_aRenderAtoms, Atoms, Range);
