@@ -25,35 +25,42 @@ std::vector<Atom> CellAtoms(std::size_t count) {
   return atoms;
 }
 
-// range(0) atoms in the cell, range(1) cells along each axis.
-void BM_RangeFilling(benchmark::State& state) {
-  ModelOpenGL scene;
-  scene.Atoms = CellAtoms(static_cast<std::size_t>(state.range(0)));
+// A scene with range(0) atoms in the cell and range(1) cells along each axis.
+std::unique_ptr<ModelOpenGL> Scene(const benchmark::State& state, const std::vector<Atom>& atoms) {
+  auto scene = std::make_unique<ModelOpenGL>();
+  scene->Atoms = atoms;
   const float cells = static_cast<float>(state.range(1));
-  scene.Range = {0, cells, 0, cells, 0, cells};
+  scene->Range = {0, cells, 0, cells, 0, cells};
+  return scene;
+}
 
-  std::size_t produced = 0;
-  for (auto _ : state) {
-    if (scene.CreateAtomsInRange4Crystal(false)) state.SkipWithError("range refused");
-    produced = scene.RenderAtoms().size();
-    benchmark::DoNotOptimize(scene.RenderAtoms().data());
-  }
+void Report(benchmark::State& state, std::size_t produced) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * produced));
   state.counters["atoms_out"] = static_cast<double>(produced);
+}
+
+// A rebuild, which reuses the render array as the settings window's Redraw
+// does: on the calling thread, or on the worker thread behind the
+// (unshown) progress sheet as a build runs it.
+void BM_RangeFilling(benchmark::State& state, bool threaded) {
+  const auto scene = Scene(state, CellAtoms(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    const bool stopped =
+        threaded ? scene->CreateAtomsInRange4CrystalByThread(nullptr, false) : scene->CreateAtomsInRange4Crystal(false);
+    if (stopped) state.SkipWithError("range refused");
+    benchmark::DoNotOptimize(scene->RenderAtoms().data());
+  }
+  Report(state, scene->RenderAtoms().size());
 }
 
 // The first build of a scene: the render array is new, so its memory is
 // touched for the first time.
 void BM_RangeFillingFirstBuild(benchmark::State& state) {
   const std::vector<Atom> atoms = CellAtoms(static_cast<std::size_t>(state.range(0)));
-  const float cells = static_cast<float>(state.range(1));
-
   std::size_t produced = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto scene = std::make_unique<ModelOpenGL>();
-    scene->Atoms = atoms;
-    scene->Range = {0, cells, 0, cells, 0, cells};
+    auto scene = Scene(state, atoms);
     state.ResumeTiming();
     if (scene->CreateAtomsInRange4Crystal(false)) state.SkipWithError("range refused");
     produced = scene->RenderAtoms().size();
@@ -61,30 +68,16 @@ void BM_RangeFillingFirstBuild(benchmark::State& state) {
     scene.reset();  // freeing is not part of the filling
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * produced));
-  state.counters["atoms_out"] = static_cast<double>(produced);
-}
-
-// The threaded form behind its (unshown) progress sheet, as a build runs it.
-void BM_RangeFillingByThread(benchmark::State& state) {
-  ModelOpenGL scene;
-  scene.Atoms = CellAtoms(static_cast<std::size_t>(state.range(0)));
-  const float cells = static_cast<float>(state.range(1));
-  scene.Range = {0, cells, 0, cells, 0, cells};
-
-  std::size_t produced = 0;
-  for (auto _ : state) {
-    if (scene.CreateAtomsInRange4CrystalByThread(nullptr, false)) state.SkipWithError("cancelled");
-    produced = scene.RenderAtoms().size();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * produced));
-  state.counters["atoms_out"] = static_cast<double>(produced);
+  Report(state, produced);
 }
 
 }  // namespace
 
-// A rebuild reuses the render array, as the settings window's Redraw does.
-BENCHMARK(BM_RangeFilling)->Args({10000, 5})->Args({100000, 3})->Args({1000, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RangeFilling, direct, false)
+    ->Args({10000, 5})
+    ->Args({100000, 3})
+    ->Args({1000, 20})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RangeFilling, by_thread, true)->Args({10000, 5})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RangeFillingFirstBuild)->Args({10000, 5})->Args({1000, 20})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RangeFillingByThread)->Args({10000, 5})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

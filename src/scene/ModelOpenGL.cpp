@@ -1,5 +1,6 @@
 #include "scene/ModelOpenGL.h"
 
+#include "import/AtomArray.h"
 #include "import/CIFToModelImporter.h"
 #include "import/WSToModelImporter.h"
 #include "platform/MsgBox.h"
@@ -88,7 +89,7 @@ bool ModelOpenGL::InitializeWithWS(platform::Window* w, const std::filesystem::p
 bool ModelOpenGL::pInitializeFromAtoms(platform::Window* w, bool makeBox) {
   const bool crystal = WorkSheet1->m_isCrystal;
   OriginalAtoms.clear();
-  OriginalAtoms.reserve(Atoms.size());
+  import::ReserveAtoms(OriginalAtoms, Atoms.size());
   for (const Atom& a : Atoms) OriginalAtoms.push_back(a.Copy());
   InitElementList();
   if (crystal) {

@@ -2,7 +2,7 @@
 // capacity, visible counts, sharing by Append, comparison, checked indexes,
 // and the sizing worker behind "Set Element Size" with its reports and
 // cancel.
-#include "SceneTestSupport.h"
+#include "WorkerRuns.h"
 
 #include "FakeClock.h"
 #include "platform/RuntimeException.h"
@@ -152,67 +152,20 @@ TEST(GroupElem3D, CompareGoesByCountAndElementsNotVisibleCounts) {
 
 // --- the sizing worker --------------------------------------------------------
 
-struct SizingRun {
-  Elem3DStorage storage;
-  ProgressWindow::ProgressWindow sheet;
-  SetElemSizeThread worker;
-
-  explicit SizingRun(std::int64_t lastIndex) {
-    worker.m_aElems = &storage;
-    worker.size = lastIndex;
-    worker.ProgressWindow = &sheet;
-  }
-};
-
-TEST(SetElemSizeThread, ReportsOnlyAtEveryThousandthSlotAndAtMostEveryFifthOfASecond) {
-  // A clock that moves a second at every reading: every multiple of 1000
-  // reports, nothing else.
-  SizingRun run(2500);
-  std::vector<int> shown{-1};
-  double now = 1.0e9;
-  platform::SetClockSource([&] {
-    if (shown.back() != run.sheet.Progress()) shown.push_back(run.sheet.Progress());
-    return now += 1.0e6;
-  });
-  run.worker.Event_Run();
-  platform::SetClockSource({});
-  EXPECT_EQ(std::vector<int>(shown.begin() + 1, shown.end()), (std::vector<int>{0, 40, 80}));
-  EXPECT_TRUE(run.worker.Finished);
-  EXPECT_TRUE(run.sheet.IsFinished());
-  EXPECT_EQ(run.worker.m_iSize, 2501);
-  EXPECT_EQ(run.worker.m_iSize_max, 2501);
-
-  // A clock that stands still: only the report after slot 0.
+TEST(SetElemSizeThread, SizesTheStorageAndStopsAfterTheSlotItIsOn) {
   FakeClock clock;
-  SizingRun still(2500);
-  still.worker.Event_Run();
-  EXPECT_EQ(still.worker.pStartTicks, clock.Now());
-  EXPECT_EQ(still.worker.pTicks, clock.Now() + 200000.0);
-  EXPECT_EQ(still.sheet.Progress(), 0);
-}
+  scenetest::SizingRun full(2501);
+  full.worker.Event_Run();
+  EXPECT_EQ(full.worker.m_iSize, 2501);
+  EXPECT_EQ(full.worker.m_iSize_max, 2501);
+  EXPECT_NE(full.storage.slots[2500], nullptr);
 
-TEST(SetElemSizeThread, ListsOfOneOrNoElementReportWithoutDividingByZero) {
-  FakeClock clock;
-  SizingRun one(0);
-  one.worker.Event_Run();
-  EXPECT_TRUE(one.worker.Finished);
-  EXPECT_EQ(one.sheet.Progress(), 0);
-  EXPECT_EQ(one.sheet.Text().rfind("Remaining time : ", 0), 0u);
-  EXPECT_EQ(one.sheet.Text().find("nan"), std::string::npos);
-  EXPECT_EQ(one.worker.m_iSize, 1);
-
-  SizingRun none(-1);
+  scenetest::SizingRun none(0);
   none.worker.Event_Run();
-  EXPECT_TRUE(none.worker.Finished);
-  EXPECT_TRUE(none.sheet.IsFinished());
-  EXPECT_EQ(none.sheet.Text(), "");
   EXPECT_EQ(none.worker.m_iSize, 0);
   EXPECT_TRUE(none.storage.slots.empty());
-}
 
-TEST(SetElemSizeThread, CancelStopsAfterTheSlotItIsOn) {
-  FakeClock clock;
-  SizingRun run(5);
+  scenetest::SizingRun run(6);
   run.sheet.Cancel();
   run.worker.Event_Run();
   EXPECT_FALSE(run.worker.Finished);

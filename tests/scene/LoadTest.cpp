@@ -3,6 +3,8 @@
 // the nanometre rule of the transform, the non-crystal path, and what a
 // cancelled rebuild leaves.
 #include "LoadTestSupport.h"
+
+#include "ElementTableEnvironment.h"
 #include "SceneTestSupport.h"
 
 #include "FakeMessages.h"

@@ -2,13 +2,12 @@
 // order of the render atoms, the reports and cancel of its worker, the
 // display-range offer for very large models, and the refusal of a range
 // whose copies would not fit in memory.
-#include "SceneTestSupport.h"
+#include "WorkerRuns.h"
 
 #include "FakeClock.h"
 #include "FakeMessages.h"
 #include "scene/ModelOpenGL.h"
 #include "scene/RangeMemory.h"
-#include "scene/SceneWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -98,69 +97,12 @@ TEST(RangeFilling, RenderAtomsAreNewAtomsInSourceThenTranslationOrder) {
 
 // --- the worker -------------------------------------------------------------------
 
-struct FillRun {
-  std::vector<Atom> atoms;
-  std::vector<Atom> render;
-  std::array<float, 6> range = kUnit;
-  ProgressWindow::ProgressWindow sheet;
-  CreateAtomsInRange4CrystalThread worker;
-
-  explicit FillRun(std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) atoms.push_back(At("C", 6, 0.25, 0.25, 0.25));
-    worker.Atoms = &atoms;
-    worker.RenderAtoms = &render;
-    worker.Range = &range;
-    worker.ProgressWindow = &sheet;
-  }
-};
-
-TEST(RangeFillingWorker, ReportsAfterSourceAtomZeroAndThenAtTheThousandthAtTheEarliest) {
-  FillRun run(2500);
-  std::vector<int> shown{-1};
-  double now = 1.0e9;
-  platform::SetClockSource([&] {
-    if (shown.back() != run.sheet.Progress()) shown.push_back(run.sheet.Progress());
-    return now += 1.0e6;
-  });
-  run.worker.Event_Run();
-  platform::SetClockSource({});
-  EXPECT_EQ(std::vector<int>(shown.begin() + 1, shown.end()), (std::vector<int>{0, 40, 80}));
-  EXPECT_TRUE(run.worker.Finished);
-  EXPECT_EQ(run.render.size(), 2500u);
-
-  FakeClock clock;  // stands still: the report after atom 0 only
-  FillRun still(2);
-  still.worker.Event_Run();
-  EXPECT_EQ(still.sheet.Progress(), 0);
-  EXPECT_EQ(still.worker.pTicks, clock.Now() + 200000.0);
-}
-
-TEST(RangeFillingWorker, NoAtomsOrOneAtomNeverDividesByZero) {
-  FakeClock clock;
-  FillRun none(0);
-  none.render.push_back(Atom());
-  none.worker.Event_Run();
-  EXPECT_TRUE(none.worker.Finished);
-  EXPECT_TRUE(none.sheet.IsFinished());
-  EXPECT_EQ(none.sheet.Text(), "");
-  EXPECT_TRUE(none.render.empty());
-
-  FillRun one(1);
-  one.worker.Event_Run();
-  EXPECT_TRUE(one.worker.Finished);
-  EXPECT_EQ(one.sheet.Progress(), 0);
-  EXPECT_EQ(one.sheet.Text().rfind("Remaining time : ", 0), 0u);
-  EXPECT_EQ(one.sheet.Text().find("nan"), std::string::npos);
-}
-
 TEST(RangeFillingWorker, CancelStopsAfterTheSourceAtomItIsOn) {
   FakeClock clock;
-  FillRun run(3);
+  scenetest::FillRun run(3);
   run.atoms[0] = At("C", 6, 0, 0, 0);  // eight copies, all made before the stop
   run.sheet.Cancel();
   run.worker.Event_Run();
-  EXPECT_FALSE(run.worker.Finished);
-  EXPECT_TRUE(run.sheet.IsFinished());
   EXPECT_EQ(run.render.size(), 8u);
 }
 

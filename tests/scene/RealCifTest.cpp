@@ -8,6 +8,8 @@
 // is the same atom, and an atom at coordinate 0 is also drawn at 1.
 #include "LoadTestSupport.h"
 
+#include "ElementTableEnvironment.h"
+
 #include "crystal/Model.h"
 #include "import/CIFToModelImporter.h"
 #include "scene/ModelOpenGL.h"

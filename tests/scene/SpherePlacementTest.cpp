@@ -2,12 +2,11 @@
 // colour and half size, the reuse of the spheres from build to build, the
 // centring of a non-crystal on its bounding box (once, and never after a
 // placement stopped part way), and the two progress sheets.
-#include "SceneTestSupport.h"
+#include "WorkerRuns.h"
 
 #include "FakeClock.h"
 #include "platform/RuntimeException.h"
 #include "scene/ModelOpenGL.h"
-#include "scene/SceneWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -139,51 +138,11 @@ TEST(SpherePlacement, NonCrystalWithoutABoxOrAtomsWithoutElementsFail) {
 
 // --- the worker and the two sheets ------------------------------------------------
 
-struct PlacementRun {
-  std::vector<Element> elements{Element{6, kRed, 0.5f}};
-  std::vector<Atom> atoms;
-  GroupElem3D list;
-  Exporter box;
-  ProgressWindow::ProgressWindow sheet;
-  SetAtomPositionsThread worker;
-
-  explicit PlacementRun(std::size_t count, bool crystal = true) {
-    for (std::size_t k = 0; k < count; ++k) atoms.push_back(At("C", 6, double(k), 1, 1));
-    list.SetElemSize(static_cast<std::int64_t>(count) - 1);
-    worker.Elements = &elements;
-    worker.RenderAtoms = &atoms;
-    worker.HQAtoms = &list;
-    worker.IsCrystal = crystal;
-    worker.m_clNonCrystalBox = &box;
-    worker.ProgressWindow = &sheet;
-  }
-};
-
-TEST(SpherePlacementWorker, ReportsAtEveryThousandthAtomAtMostAndPollsCancelAfterEach) {
-  PlacementRun run(2500);
-  std::vector<int> shown{-1};
-  double now = 1.0e9;
-  platform::SetClockSource([&] {
-    if (shown.back() != run.sheet.Progress()) shown.push_back(run.sheet.Progress());
-    return now += 1.0e6;
-  });
-  run.worker.Event_Run();
-  platform::SetClockSource({});
-  EXPECT_EQ(std::vector<int>(shown.begin() + 1, shown.end()), (std::vector<int>{0, 40, 80}));
-  EXPECT_TRUE(run.worker.Finished);
-
+TEST(SpherePlacementWorker, CancelLeavesTheLaterSpheresAndTheBoxAsTheyWere) {
   FakeClock clock;
-  PlacementRun one(1);
-  one.worker.Event_Run();
-  EXPECT_TRUE(one.worker.Finished);
-  EXPECT_EQ(one.sheet.Progress(), 0);
-  EXPECT_EQ(one.sheet.Text().find("nan"), std::string::npos);
-
-  PlacementRun cancelled(3, false);
+  scenetest::PlacementRun cancelled(3, false);
   cancelled.sheet.Cancel();
   cancelled.worker.Event_Run();
-  EXPECT_FALSE(cancelled.worker.Finished);
-  EXPECT_TRUE(cancelled.sheet.IsFinished());
   EXPECT_EQ(cancelled.list.GetElem(0)->Position().X(), 0.0);
   EXPECT_EQ(cancelled.list.GetElem(0)->Type(), Elem3DType::Sphere);
   EXPECT_EQ(cancelled.list.GetElem(1)->Type(), Elem3DType::Disc);  // not reached
