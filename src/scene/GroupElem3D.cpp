@@ -1,5 +1,6 @@
 #include "scene/GroupElem3D.h"
 
+#include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 #include "scene/WorkerLoop.h"
@@ -12,7 +13,10 @@
 
 Elem3DBlock::Elem3DBlock(std::size_t capacity)
     : m_data(static_cast<Elem3D*>(::operator new(capacity * sizeof(Elem3D), std::align_val_t{alignof(Elem3D)}))),
-      m_capacity(capacity) {}
+      m_capacity(capacity) {
+  // A large block is filled at once: fewer, larger pages fault in faster.
+  platform::AdviseLargeBlock(m_data, capacity * sizeof(Elem3D));
+}
 
 Elem3DBlock::~Elem3DBlock() {
   for (std::size_t k = 0; k < m_size; ++k) m_data[k].~Elem3D();
