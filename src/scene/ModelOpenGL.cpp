@@ -8,7 +8,6 @@
 #include "util/FileHelpers.h"
 #include "worksheet/WorkSheet1.h"
 
-#include <algorithm>
 #include <utility>
 
 ModelOpenGL::ModelOpenGL() { WorkSheet1 = std::make_shared<::WorkSheet1>(); }

@@ -165,9 +165,10 @@ private:
   // kManyAtomsLastIndex + 1 atoms, and takes the user's range; ManyAtoms
   // tells whether it was shown.
   void pOfferDispRange(bool ask, bool isCrystal);
-  // The memory check of the range filling: true (after the message) when
-  // the range is refused.
-  bool pRefuseRange() const;
+  // Before a range filling: the render atoms become the scene's own array,
+  // the display-range offer, the memory check (false, after the message,
+  // when the range is refused) and room for the estimated render atoms.
+  bool pPrepareRangeFilling(bool ask);
   // The sphere list, made when missing, of kind sphere.
   GroupElem3D& pSphereList();
   // The centring of a non-crystal on its bounding box.

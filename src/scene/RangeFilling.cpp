@@ -93,28 +93,26 @@ void ReserveEstimate(std::vector<Atom>& out, const std::vector<Atom>& atoms, con
 
 }  // namespace
 
-bool ModelOpenGL::pRefuseRange() const {
-  const std::string message = scene::RangeMemoryMessage(Atoms.size(), Range);
-  if (message.empty()) return false;
-  MsgBox(message);
+bool ModelOpenGL::pPrepareRangeFilling(bool ask) {
+  m_renderAtomsAreAtoms = false;
+  pOfferDispRange(ask, true);
+  const std::string refusal = scene::RangeMemoryMessage(Atoms.size(), Range);
+  if (!refusal.empty()) {
+    MsgBox(refusal);
+    return false;
+  }
+  ReserveEstimate(m_aRenderAtoms, Atoms, Range);
   return true;
 }
 
 bool ModelOpenGL::CreateAtomsInRange4Crystal(bool ask) {
-  m_renderAtomsAreAtoms = false;
-  pOfferDispRange(ask, true);
-  if (pRefuseRange()) return true;
-  ReserveEstimate(m_aRenderAtoms, Atoms, Range);
+  if (!pPrepareRangeFilling(ask)) return true;
   FillRange(Atoms, Range, m_aRenderAtoms, [](std::int64_t) { return true; });
   return false;
 }
 
 bool ModelOpenGL::CreateAtomsInRange4CrystalByThread(platform::Window* w, bool ask) {
-  m_renderAtomsAreAtoms = false;
-  pOfferDispRange(ask, true);
-  if (pRefuseRange()) return true;
-  ReserveEstimate(m_aRenderAtoms, Atoms, Range);
-
+  if (!pPrepareRangeFilling(ask)) return true;
   CreateAtomsInRange4CrystalThread worker;
   worker.Atoms = &Atoms;
   worker.RenderAtoms = &m_aRenderAtoms;
