@@ -29,9 +29,17 @@ namespace {
 // from its faces.
 std::filesystem::path MakeFile(const std::string& name, int sites, const std::vector<std::string>& operations,
                                bool general) {
-  const auto dir = std::filesystem::temp_directory_path() / ("lumivane-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / (name + ".cif");
+  // The folder of the generated files, removed when the program ends.
+  static const struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lumivane-bench-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder;
+  const auto file = folder.path / (name + ".cif");
   std::string text = "data_" + name +
                      "\n_cell_length_a 40.0\n_cell_length_b 40.0\n_cell_length_c 40.0\n"
                      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"

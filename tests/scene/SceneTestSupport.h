@@ -3,7 +3,6 @@
 // it shows and can press Cancel, a clock that makes every worker wait until
 // its sheet is shown, and small model builders.
 #include "crystal/Atom.h"
-#include "crystal/mAtom.h"
 #include "platform/Clock.h"
 #include "platform/ProgressWindow.h"
 
