@@ -2,30 +2,13 @@
 // Files for the load tests: small CIF files of known structures (rock salt
 // with the 192 operations of Fm-3m, rutile with the 16 of P4_2/mnm) written
 // into a temporary folder, and worksheets with their atom databases.
+#include "../../bench/CubicStructure.h"
 #include "../import/WSTestSupport.h"
 
 #include <string>
 #include <vector>
 
 namespace scenetest {
-
-// The 48 operations of m-3m about the origin, as "x,-z,y" texts.
-inline std::vector<std::string> CubicPointOperations() {
-  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
-                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
-  std::vector<std::string> ops;
-  for (const auto& p : perms)
-    for (int signs = 0; signs < 8; ++signs) {
-      std::string op;
-      for (int f = 0; f < 3; ++f) {
-        if (f) op += ',';
-        if (signs & (1 << f)) op += '-';
-        op += p[f];
-      }
-      ops.push_back(op);
-    }
-  return ops;
-}
 
 // A CIF file of one data block with the cell, the operations and the atoms
 // (label, symbol, x, y, z per line).
@@ -48,7 +31,7 @@ inline std::string RockSaltCif() {
   std::vector<std::string> ops;
   const char* centring[4][3] = {{"", "", ""}, {"", "+1/2", "+1/2"}, {"+1/2", "", "+1/2"}, {"+1/2", "+1/2", ""}};
   for (const auto& t : centring)
-    for (const std::string& op : CubicPointOperations()) {
+    for (const std::string& op : bench::Pm3mOperations()) {
       std::string shifted;
       int component = 0;
       for (char c : op) {
