@@ -1,5 +1,6 @@
 // Symmetry expansion of a large asymmetric unit: 100,000 atoms in general
 // positions under the 48 operations of Pm-3m, 4.8 million atoms out.
+#include "CubicStructure.h"
 #include "crystal/Model.h"
 
 #include <benchmark/benchmark.h>
@@ -10,45 +11,24 @@
 
 namespace {
 
-// The 48 operations of Pm-3m (m-3m about the origin).
+// The operations of Pm-3m as one text.
 std::string Pm3mOperations() {
-  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
-                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
   std::string ops;
-  for (const auto& p : perms)
-    for (int signs = 0; signs < 8; ++signs) {
-      if (!ops.empty()) ops += ';';
-      for (int f = 0; f < 3; ++f) {
-        if (f) ops += ',';
-        if (signs & (1 << f)) ops += '-';
-        ops += p[f];
-      }
-    }
+  for (const std::string& op : bench::Pm3mOperations()) ops += (ops.empty() ? "" : ";") + op;
   return ops;
 }
 
 std::vector<Atom> GeneralPositions(std::size_t count) {
   std::mt19937_64 random(20261212);
-  std::uniform_real_distribution<double> u(0.01, 0.49);
   std::vector<Atom> atoms(count);
   for (std::size_t k = 0; k < count; ++k) {
     Atom& a = atoms[k];
     a.Name = "C" + std::to_string(k % 100);
     a.Type = 6;
-    // 1/2 > x > y > z > 0, kept well apart: no operation maps the atom onto
-    // itself or two images onto each other.
-    double x = 0, y = 0, z = 0;
-    do {
-      x = u(random);
-      y = u(random);
-      z = u(random);
-      if (x < y) std::swap(x, y);
-      if (y < z) std::swap(y, z);
-      if (x < y) std::swap(x, y);
-    } while (x - y < 1e-3 || y - z < 1e-3);
-    a.X = x;
-    a.Y = y;
-    a.Z = z;
+    const auto p = bench::GeneralPosition(random);
+    a.X = p[0];
+    a.Y = p[1];
+    a.Z = p[2];
   }
   return atoms;
 }

@@ -1,0 +1,147 @@
+#include "scene/ModelOpenGL.h"
+
+#include "import/AtomArray.h"
+#include "import/CIFToModelImporter.h"
+#include "import/WSToModelImporter.h"
+#include "platform/MsgBox.h"
+#include "platform/RuntimeException.h"
+#include "util/FileHelpers.h"
+#include "worksheet/WorkSheet1.h"
+
+#include <utility>
+
+ModelOpenGL::ModelOpenGL() { WorkSheet1 = std::make_shared<::WorkSheet1>(); }
+
+ModelOpenGL::~ModelOpenGL() {
+  if (ConfigWindow) {
+    ConfigWindow->SetDisposing(true);
+    ConfigWindow->Close();
+  }
+}
+
+void ModelOpenGL::AdjustRange() {
+  for (std::size_t i = 0; i + 1 < Range.size(); i += 2)
+    if (Range[i + 1] < Range[i]) std::swap(Range[i], Range[i + 1]);
+}
+
+void ModelOpenGL::CreateConfigWindow() {
+  ConfigWindow = scene::NewConfigWindow();
+  ConfigWindow->SetTargetModel(this);
+  ConfigWindow->Init();
+}
+
+void ModelOpenGL::CreateAtomsFromSymmetry() { CreateAtomsFromSymmetry(Atoms, WorkSheet1->IsCenterOfSymmetry); }
+
+const Transform& ModelOpenGL::Trans() const {
+  if (!trans) throw NilObjectException("The scene has no cell transform.");
+  return *trans;
+}
+
+Exporter& ModelOpenGL::NonCrystalBox() {
+  if (!m_clNonCrystalBox) throw NilObjectException("The scene has no bounding box.");
+  return *m_clNonCrystalBox;
+}
+
+const Exporter& ModelOpenGL::NonCrystalBox() const { return const_cast<ModelOpenGL*>(this)->NonCrystalBox(); }
+
+void ModelOpenGL::pOfferDispRange(bool ask, bool isCrystal) {
+  ManyAtoms = false;
+  if (!ask || static_cast<std::int64_t>(Atoms.size()) - 1 <= kManyAtomsLastIndex) return;
+  ManyAtoms = true;
+  DispRangeWindow = scene::NewDispRangeDialog();
+  DispRangeDialogLink& dialog = *DispRangeWindow;
+  dialog.isCrystal = isCrystal;
+  dialog.Range = Range;
+  dialog.Atoms = &Atoms;
+  if (!isCrystal) {
+    const Exporter& box = NonCrystalBox();
+    dialog.m_dXmin = box.m_dXmin;
+    dialog.m_dYmin = box.m_dYmin;
+    dialog.m_dZmin = box.m_dZmin;
+    dialog.trans = &Trans();
+    dialog.HQAtoms = HQAtoms;
+  }
+  dialog.ShowModal();
+  Range = dialog.Range;
+}
+
+// --- loading -----------------------------------------------------------------
+
+bool ModelOpenGL::InitializeWithCIF(platform::Window* w, const std::filesystem::path& file, bool isStandAlone) {
+  m_isStandAlone = isStandAlone;
+  if (!mFiles::FileExists(file)) return false;
+  if (CIFToModelImportThread::ImportByThread(w, file, *this)) return false;
+  return pInitializeFromAtoms(w, false);
+}
+
+bool ModelOpenGL::InitializeWithWS(platform::Window* w, const std::filesystem::path& file, bool isStandAlone) {
+  m_isStandAlone = isStandAlone;
+  if (!mFiles::FileExists(file)) {
+    MsgBox("Error processing the opened file");
+    return false;
+  }
+  if (WSToModelImporterThread::ImportByThread(w, file, *this, isStandAlone)) return false;
+  Myname = WorkSheet1->Title;
+  return pInitializeFromAtoms(w, true);
+}
+
+bool ModelOpenGL::pInitializeFromAtoms(platform::Window* w, bool makeBox) {
+  const bool crystal = WorkSheet1->m_isCrystal;
+  OriginalAtoms.clear();
+  import::ReserveAtoms(OriginalAtoms, Atoms.size());
+  for (const Atom& a : Atoms) OriginalAtoms.push_back(a.Copy());
+  InitElementList();
+  if (crystal) {
+    InitSymmetry(1, WorkSheet1->Symmetry);
+    if (CreateAtomsFromSymmetryByThread(w, Atoms, WorkSheet1->IsCenterOfSymmetry)) return false;
+  }
+  if (makeBox) {
+    m_clNonCrystalBox.emplace();
+    DisplaceModel = false;
+  }
+  if (CreateRendersData(w, crystal, false)) return false;
+  CreateConfigWindow();
+  return true;
+}
+
+// --- render data ---------------------------------------------------------------
+
+bool ModelOpenGL::CreateRendersData(platform::Window* w, bool isCrystal, bool ask) {
+  if (!isCrystal)
+    ShareAtomsAsRenderAtoms();
+  else if (CreateAtomsInRange4CrystalByThread(w, ask))
+    return true;
+
+  trans.emplace();
+  if (isCrystal) {
+    const auto& cell = WorkSheet1->Cell;
+    double a = cell[0], b = cell[1], c = cell[2];
+    // Lengths are shown in Angstrom: a nanometre cell of the suite's
+    // worksheet is scaled for the transform only.
+    if (WorkSheet1->GetLengthUnit() == 1 && !m_isStandAlone) {
+      a *= 10.0;
+      b *= 10.0;
+      c *= 10.0;
+    }
+    trans->Init(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(cell[3]),
+                static_cast<float>(cell[4]), static_cast<float>(cell[5]), 2);
+    ConvertAtomsCoordToOrtho(isCrystal);
+  }
+
+  if (SetAtomPositionsByThread(w, isCrystal)) return true;
+
+  if (!isCrystal) {
+    const Exporter& box = NonCrystalBox();
+    trans->Init(static_cast<float>(box.GetLengthX()), static_cast<float>(box.GetLengthY()),
+                static_cast<float>(box.GetLengthZ()), 90.0f, 90.0f, 90.0f, 2);
+    SetAtomsVisibility4NonCrystal(ask);
+  }
+  Grid = CreateGridCoord(isCrystal);
+  CreateGridPlaneCoord(isCrystal);
+  return false;
+}
+
+void ModelOpenGL::ConvertAtomsCoordToOrtho(bool) {
+  const Transform& t = Trans();
+  for (Atom& a : RenderAtoms()) a = t.EnXYZ(a);
+}

@@ -1,0 +1,133 @@
+// The display-range filling of a crystal: every copy of the cell's atoms,
+// shifted by whole cell vectors, that falls inside the display range (cell
+// units, both ends inclusive), moved so that the centre of the range is the
+// origin.  Coordinates are used as they are (not reduced into 0 to 1) and no
+// duplicate is removed.  The render atoms come in the order source atom,
+// then a, b and c translation, each ascending.
+#include "import/AtomArray.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgressWindow.h"
+#include "platform/RuntimeException.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/RangeMemory.h"
+#include "scene/SceneWorkers.h"
+#include "scene/WorkerLoop.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The whole cell translations tried along one axis: floor(min) to
+// floor(max), each floor held as a float; none for a swapped pair or a
+// value that is not a number.
+struct Translations {
+  double first = 0.0;
+  std::int64_t count = 0;
+
+  Translations(float low, float high) {
+    const float f0 = static_cast<float>(std::floor(low));
+    const float f1 = static_cast<float>(std::floor(high));
+    if (!(f0 <= f1)) return;
+    first = f0;
+    const double span = static_cast<double>(f1) - static_cast<double>(f0);
+    count = span < 9.0e18 ? static_cast<std::int64_t>(span) + 1 : std::numeric_limits<std::int64_t>::max();
+  }
+  double At(std::int64_t k) const { return first + static_cast<double>(k); }
+};
+
+// The centre of a range pair: the float sum halved in double, as a float.
+float Centre(float low, float high) {
+  return static_cast<float>(static_cast<double>(static_cast<float>(double{low} + double{high})) / 2.0);
+}
+
+// The filling shared by both forms.  `afterSource` runs after each source
+// atom (with its index) and returns false to stop; the result is false when
+// it stopped.  The per-axis tests prune: a translation along a that misses
+// the range skips all b and c translations, one along b all c translations.
+template <class AfterSource>
+bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
+               AfterSource&& afterSource) {
+  out.clear();
+  const float ca = Centre(r[0], r[1]);
+  const float cb = Centre(r[2], r[3]);
+  const float cc = Centre(r[4], r[5]);
+  const Translations ta(r[0], r[1]), tb(r[2], r[3]), tc(r[4], r[5]);
+  const bool anyTranslation = ta.count > 0 && tb.count > 0 && tc.count > 0;
+
+  const std::int64_t n = static_cast<std::int64_t>(atoms.size()) - 1;
+  for (std::int64_t i = 0; i <= n; ++i) {
+    const Atom& src = atoms[static_cast<std::size_t>(i)];
+    for (std::int64_t l = 0; anyTranslation && l < ta.count; ++l) {
+      const float x = static_cast<float>(src.X + ta.At(l));
+      if (x < r[0] || x > r[1]) continue;
+      for (std::int64_t m = 0; m < tb.count; ++m) {
+        const float y = static_cast<float>(src.Y + tb.At(m));
+        if (y < r[2] || y > r[3]) continue;
+        for (std::int64_t k = 0; k < tc.count; ++k) {
+          const float z = static_cast<float>(src.Z + tc.At(k));
+          if (!(r[4] <= z && z <= r[5])) continue;
+          import::MakeRoomForOne(out);
+          Atom& a = out.emplace_back();
+          a.Name = src.Name;
+          a.Type = src.Type;
+          a.X = x - ca;
+          a.Y = y - cb;
+          a.Z = z - cc;
+        }
+      }
+    }
+    if (!afterSource(i)) return false;
+  }
+  return true;
+}
+
+// Empties the render atoms and makes room for the estimated number, so that
+// the array seldom moves while it is filled (its capacity never shrinks).
+void ReserveEstimate(std::vector<Atom>& out, const std::vector<Atom>& atoms, const std::array<float, 6>& range) {
+  out.clear();
+  const double estimate = scene::EstimatedRangeAtoms(atoms.size(), range);
+  if (estimate < static_cast<double>(out.max_size())) import::ReserveAtoms(out, static_cast<std::size_t>(estimate));
+}
+
+}  // namespace
+
+bool ModelOpenGL::pPrepareRangeFilling(bool ask) {
+  m_renderAtomsAreAtoms = false;
+  pOfferDispRange(ask, true);
+  const std::string refusal = scene::RangeMemoryMessage(Atoms.size(), Range);
+  if (!refusal.empty()) {
+    MsgBox(refusal);
+    return false;
+  }
+  ReserveEstimate(m_aRenderAtoms, Atoms, Range);
+  return true;
+}
+
+bool ModelOpenGL::CreateAtomsInRange4Crystal(bool ask) {
+  if (!pPrepareRangeFilling(ask)) return true;
+  FillRange(Atoms, Range, m_aRenderAtoms, [](std::int64_t) { return true; });
+  return false;
+}
+
+bool ModelOpenGL::CreateAtomsInRange4CrystalByThread(platform::Window* w, bool ask) {
+  if (!pPrepareRangeFilling(ask)) return true;
+  CreateAtomsInRange4CrystalThread worker;
+  worker.Atoms = &Atoms;
+  worker.RenderAtoms = &m_aRenderAtoms;
+  worker.Range = &Range;
+  return scene::RunWorker(w, "Create Atoms In Range", worker);
+}
+
+bool CreateAtomsInRange4CrystalThread::IsCanceled() const {
+  return ProgressWindow != nullptr && ProgressWindow->Canceled();
+}
+
+void CreateAtomsInRange4CrystalThread::Event_Run() {
+  if (Atoms == nullptr || Range == nullptr || RenderAtoms == nullptr)
+    throw NilObjectException("The range filling has no atoms, range or render atoms.");
+  scene::RunItemLoop(*this, static_cast<std::int64_t>(Atoms->size()) - 1, [this](auto&& step) {
+    return FillRange(*Atoms, *Range, *RenderAtoms, step);
+  });
+}

@@ -1,0 +1,253 @@
+// The display-range filling of a crystal: the worked table of copies, the
+// order of the render atoms, the reports and cancel of its worker, the
+// display-range offer for very large models, and the refusal of a range
+// whose copies would not fit in memory.
+#include "WorkerRuns.h"
+
+#include "FakeClock.h"
+#include "FakeMessages.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/RangeMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using scenetest::At;
+using Point = std::array<float, 3>;
+
+std::vector<Point> Points(const std::vector<Atom>& atoms) {
+  std::vector<Point> out;
+  for (const Atom& a : atoms) {
+    // Every coordinate is a float difference stored as a double.
+    EXPECT_EQ(a.X, static_cast<float>(a.X));
+    out.push_back({static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(a.Z)});
+  }
+  return out;
+}
+
+// The render atoms of one source atom at (x, y, z) over the range.
+std::vector<Point> Copies(double x, double y, double z, const std::array<float, 6>& range) {
+  ModelOpenGL s;
+  s.Atoms = {At("Na1", 11, x, y, z)};
+  s.Range = range;
+  EXPECT_FALSE(s.CreateAtomsInRange4Crystal(false));
+  return Points(s.RenderAtoms());
+}
+
+constexpr std::array<float, 6> kUnit{0, 1, 0, 1, 0, 1};
+
+TEST(RangeFilling, WorkedTableOfCopies) {
+  struct Case {
+    const char* what;
+    Point source;
+    std::array<float, 6> range;
+    std::vector<Point> expected;
+  };
+  const float h = 0.5f;
+  const std::vector<Case> cases{
+      {"face atom", {0, 0.5f, 0.5f}, kUnit, {{-h, 0, 0}, {h, 0, 0}}},
+      {"corner atom",
+       {0, 0, 0},
+       kUnit,
+       {{-h, -h, -h}, {-h, -h, h}, {-h, h, -h}, {-h, h, h}, {h, -h, -h}, {h, -h, h}, {h, h, -h}, {h, h, h}}},
+      {"inner atom", {0.3f, 0.4f, 0.6f}, kUnit, {{0.3f - h, 0.4f - h, 0.6f - h}}},
+      {"range 0..2 along a", {0, 0.5f, 0.5f}, {0, 2, 0, 1, 0, 1}, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}},
+      {"range 0..2, inner", {0.3f, 0.5f, 0.5f}, {0, 2, 0, 1, 0, 1}, {{0.3f - 1, 0, 0}, {1.3f - 1, 0, 0}}},
+      {"negative range", {0.7f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0, 1, 0, 1}, {{0.7f - 1, 0, 0}}},
+      {"negative range, unshifted", {0.2f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0, 1, 0, 1}, {{0.2f, 0, 0}}},
+      {"swapped pair", {0.5f, 0.5f, 0.5f}, {1, 0, 0, 1, 0, 1}, {}},
+      {"swapped pair along c", {0.5f, 0.5f, 0.5f}, {0, 1, 0, 1, 1, 0}, {}},
+      {"outside the cell", {1.5f, 0.5f, 0.5f}, kUnit, {}},
+      {"flat range", {0.25f, 0.5f, 0.5f}, {0.25f, 0.25f, 0, 1, 0, 1}, {{0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Point> got = Copies(static_cast<float>(c.source[0]), c.source[1], c.source[2], c.range);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(got[k][i], c.expected[k][i]) << c.what << " copy " << k;
+  }
+}
+
+TEST(RangeFilling, RenderAtomsAreNewAtomsInSourceThenTranslationOrder) {
+  ModelOpenGL s;
+  Atom first = At("O1", 8, 0, 0.5, 0.5);
+  first.Occupancy = 0.5;
+  first.Thermal = 1.2;
+  s.Atoms = {first, At("X", -1, 0.5, 0.5, 0)};
+  s.Range = kUnit;
+  s.RenderAtoms().push_back(At("old", 1, 9, 9, 9));
+  EXPECT_FALSE(s.CreateAtomsInRange4Crystal(false));
+  const std::vector<Atom>& r = s.RenderAtoms();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].Name, "O1");
+  EXPECT_EQ(r[0].Type, 8);
+  EXPECT_EQ(r[0].Occupancy, 0.0);
+  EXPECT_EQ(r[0].Thermal, 0.0);
+  EXPECT_EQ(r[0].X, -0.5);
+  EXPECT_EQ(r[1].X, 0.5);
+  EXPECT_EQ(r[2].Name, "X");
+  EXPECT_EQ(r[2].Type, -1);
+  EXPECT_EQ(r[2].Z, -0.5);
+  EXPECT_EQ(r[3].Z, 0.5);
+  EXPECT_EQ(s.Atoms[0].X, 0.0);  // the source is only read
+}
+
+// --- the worker -------------------------------------------------------------------
+
+TEST(RangeFillingWorker, CancelStopsAfterTheSourceAtomItIsOn) {
+  FakeClock clock;
+  scenetest::FillRun run(3);
+  run.atoms[0] = At("C", 6, 0, 0, 0);  // eight copies, all made before the stop
+  run.sheet.Cancel();
+  run.worker.Event_Run();
+  EXPECT_EQ(run.render.size(), 8u);
+}
+
+TEST(RangeFillingByThread, RunsBehindItsSheetAndReturnsTheSheetsCancel) {
+  scenetest::RecordingPresenter presenter;
+  scenetest::ShownSheetClock clock(presenter);
+  ModelOpenGL s;
+  s.Atoms = {At("C", 6, 0, 0, 0), At("C", 6, 0.5, 0.5, 0.5)};
+  EXPECT_FALSE(s.CreateAtomsInRange4CrystalByThread(nullptr, false));
+  EXPECT_EQ(s.RenderAtoms().size(), 9u);
+
+  presenter.cancelTitle = "Create Atoms In Range";
+  EXPECT_TRUE(s.CreateAtomsInRange4CrystalByThread(nullptr, false));
+  EXPECT_EQ(s.RenderAtoms().size(), 8u);  // the first source atom only
+  EXPECT_EQ(presenter.Titles(), (std::vector<std::string>{"Create Atoms In Range", "Create Atoms In Range"}));
+}
+
+// --- the display-range offer --------------------------------------------------------
+
+// A dialog that records that it was shown and leaves the range it is told.
+struct RangeDialogLog {
+  int shown = 0;
+  bool isCrystal = true;
+  std::array<float, 6> given{};
+  std::array<float, 6> answer{};
+};
+
+class AnsweringDialog : public DispRangeDialogLink {
+public:
+  explicit AnsweringDialog(RangeDialogLog& log) : log_(log) {}
+  void ShowModal() override {
+    ++log_.shown;
+    log_.isCrystal = isCrystal;
+    log_.given = Range;
+    Range = log_.answer;
+  }
+
+private:
+  RangeDialogLog& log_;
+};
+
+struct DialogScope {
+  explicit DialogScope(RangeDialogLog& log) {
+    previous = scene::SetDispRangeDialogFactory([&log] { return std::make_unique<AnsweringDialog>(log); });
+  }
+  ~DialogScope() { scene::SetDispRangeDialogFactory(previous); }
+  scene::DispRangeDialogFactory previous;
+};
+
+TEST(RangeFilling, VeryLargeModelsAreOfferedTheDisplayRangeDialogWhenAsked) {
+  RangeDialogLog log;
+  log.answer = {1, 0, 0, 1, 0, 1};  // the user's range: swapped, so nothing to fill
+  DialogScope scope(log);
+  ModelOpenGL s;
+  s.Atoms.assign(2000001, At("C", 6, 0.5, 0.5, 0.5));
+  s.Range = {0, 1, 0, 1, 0, 1};
+
+  EXPECT_FALSE(s.CreateAtomsInRange4Crystal(true));  // last index 2,000,000: no dialog
+  EXPECT_EQ(log.shown, 0);
+  EXPECT_FALSE(s.ManyAtoms);
+  EXPECT_EQ(s.RenderAtoms().size(), 2000001u);
+
+  s.Atoms.push_back(At("C", 6, 0.5, 0.5, 0.5));
+  s.Range = {0, 2, 0, 1, 0, 1};
+  EXPECT_FALSE(s.CreateAtomsInRange4Crystal(false));  // not asked: no dialog
+  EXPECT_EQ(log.shown, 0);
+
+  EXPECT_FALSE(s.CreateAtomsInRange4Crystal(true));
+  EXPECT_EQ(log.shown, 1);
+  EXPECT_TRUE(log.isCrystal);
+  EXPECT_EQ(log.given, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
+  EXPECT_TRUE(s.ManyAtoms);
+  EXPECT_EQ(s.Range, log.answer);
+  EXPECT_TRUE(s.RenderAtoms().empty());
+  ASSERT_TRUE(s.DispRangeWindow);
+  EXPECT_EQ(s.DispRangeWindow->Atoms, &s.Atoms);
+}
+
+// --- the memory check ------------------------------------------------------------------
+
+struct MemoryScope {
+  explicit MemoryScope(std::uint64_t bytes) {
+    scene::SetAvailableMemorySource([bytes] { return bytes; });
+  }
+  ~MemoryScope() { scene::SetAvailableMemorySource({}); }
+};
+
+TEST(RangeFilling, ARangeTooLargeForTheMemoryIsRefusedBeforeAnythingIsAllocated) {
+  FakeMessages messages;
+  scenetest::RecordingPresenter presenter;
+  ModelOpenGL s;
+  for (int k = 0; k < 1000; ++k) s.Atoms.push_back(At("C", 6, 0.001 * k, 0.5, 0.5));
+  s.RenderAtoms() = {At("kept", 1, 1, 2, 3)};
+  const std::size_t capacity = s.RenderAtoms().capacity();
+  s.Range = {0, 500, 0, 500, 0, 500};
+
+  // 1000 x 500^3 atoms: more than any machine's memory.
+  EXPECT_TRUE(s.CreateAtomsInRange4CrystalByThread(nullptr, false));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 125000000000 atoms, which need about ", 0),
+            0u);
+  EXPECT_NE(messages.shown[0].find("Please choose a smaller display range."), std::string::npos);
+  EXPECT_TRUE(presenter.Titles().empty());  // no sheet
+  ASSERT_EQ(s.RenderAtoms().size(), 1u);
+  EXPECT_EQ(s.RenderAtoms()[0].Name, "kept");
+  EXPECT_EQ(s.RenderAtoms().capacity(), capacity);
+  EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
+  EXPECT_EQ(s.RenderAtoms().size(), 1u);
+
+  // An unbounded range.
+  s.Range = {0, std::numeric_limits<float>::infinity(), 0, 1, 0, 1};
+  EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
+  EXPECT_EQ(messages.shown.back(), "The display range is unbounded. Please choose a smaller display range.");
+}
+
+TEST(RangeFilling, TheLimitComesFromTheMemoryAvailable) {
+  FakeMessages messages;
+  ModelOpenGL s;
+  s.Atoms.assign(10000, At("C", 6, 0.5, 0.5, 0.5));
+  const double bytes = 10000 * scene::BytesPerRenderAtom();
+  {
+    MemoryScope scope(static_cast<std::uint64_t>(bytes * 0.9));
+    EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 10000 atoms", 0), 0u);
+  }
+  {
+    MemoryScope scope(static_cast<std::uint64_t>(bytes * 1.1));
+    EXPECT_FALSE(s.CreateAtomsInRange4Crystal(false));
+    EXPECT_EQ(s.RenderAtoms().size(), 10000u);
+    s.Range = {0, 2, 0, 1, 0, 1};  // twice the atoms
+    EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
+  }
+  EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST(RangeFilling, EstimateFollowsTheVolumeOfTheRange) {
+  struct Case {
+    std::array<float, 6> range;
+    double perAtom;
+  };
+  for (const Case& c : {Case{kUnit, 1}, Case{{0, 3, 0, 2, 0, 1}, 6}, Case{{-1, 1, 0, 0.5f, 0, 0}, 2},
+                        Case{{1, 0, 0, 5, 0, 5}, 0}, Case{{0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 1}, 0}})
+    EXPECT_EQ(scene::EstimatedRangeAtoms(7, c.range), 7 * c.perAtom);
+  EXPECT_EQ(scene::EstimatedRangeAtoms(0, {0, 500, 0, 500, 0, 500}), 0.0);
+}
+
+}  // namespace
