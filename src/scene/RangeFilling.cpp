@@ -50,6 +50,7 @@ template <class AfterSource>
 bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
                AfterSource&& afterSource) {
   out.clear();
+  import::AtomRoom room(out);
   const float ca = Centre(r[0], r[1]);
   const float cb = Centre(r[2], r[3]);
   const float cc = Centre(r[4], r[5]);
@@ -68,7 +69,7 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
         for (std::int64_t k = 0; k < tc.count; ++k) {
           const float z = static_cast<float>(src.Z + tc.At(k));
           if (!(r[4] <= z && z <= r[5])) continue;
-          import::MakeRoomForOne(out);
+          room.MakeRoomForOne();
           Atom& a = out.emplace_back();
           a.Name = src.Name;
           a.Type = src.Type;
