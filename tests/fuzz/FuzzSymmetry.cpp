@@ -1,0 +1,63 @@
+// The symmetry-operation parser.  The input is the operation text of a
+// worksheet (Model::InitSymmetry): it is parsed in each of the six crystal
+// settings, and then a few fixed atoms (a general position, special
+// positions, one atom that names no element) are expanded by it, centre of
+// symmetry included, as a loaded scene expands a crystal.  The parser refuses
+// no text; a RuntimeException with a message for a text it cannot use is an
+// expected outcome.  Every operation parsed must hold finite numbers.
+#include "FuzzSupport.h"
+
+#include "crystal/Model.h"
+#include "platform/RuntimeException.h"
+#include "worksheet/WorkSheet1.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+Atom MakeAtom(const char* name, int type, double x, double y, double z) {
+  Atom a;
+  a.Name = name;
+  a.Type = type;
+  a.X = x;
+  a.Y = y;
+  a.Z = z;
+  a.Occupancy = 1.0;
+  return a;
+}
+
+void CheckParsed(const SymArray& sym, int setting) {
+  if (sym.Empty()) fuzz::Fail("setting " + std::to_string(setting) + " gave no operation");
+  for (std::size_t g = 0; g < sym.Count(); ++g)
+    for (int f = 0; f < 3; ++f)
+      for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(sym(k, f, g)))
+          fuzz::Fail("operation " + std::to_string(g + 1) + " in setting " + std::to_string(setting) +
+                     " holds a value that is not a finite number");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Model model;
+  model.WorkSheet1 = std::make_shared<WorkSheet1>();
+  model.WorkSheet1->Symmetry = fuzz::Bytes(data, size);
+  model.WorkSheet1->IsCenterOfSymmetry = true;
+
+  for (int setting = 6; setting >= 1; --setting) {
+    try {
+      model.InitSymmetry(setting, model.WorkSheet1->Symmetry);
+    } catch (const RuntimeException&) {
+      return 0;
+    }
+    CheckParsed(model.Sym, setting);
+  }
+
+  model.Atoms = {MakeAtom("Si1", 14, 0.1234, 0.5678, 0.9012), MakeAtom("O1", 8, 0, 0, 0),
+                 MakeAtom("Na1", 11, 0.5, 0.5, 0.5), MakeAtom("Zn1", 30, 0.33333, 0.66667, 0.25),
+                 MakeAtom("Q1", -1, 1.5, -2, 3)};
+  fuzz::ExpandAsTheSceneDoes(model);
+  return 0;
+}
