@@ -25,19 +25,12 @@ fi
 
 # clang and the sanitizer and libFuzzer runtimes of Debian 12 (clang 14).
 packages=(clang libclang-rt-14-dev cmake ninja-build libsqlite3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}"
+if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq "${missing[@]}"
+  $SUDO apt-get install -y -qq "${packages[@]}"
 fi
 
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}

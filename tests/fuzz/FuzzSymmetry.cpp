@@ -17,17 +17,6 @@
 
 namespace {
 
-Atom MakeAtom(const char* name, int type, double x, double y, double z) {
-  Atom a;
-  a.Name = name;
-  a.Type = type;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  a.Occupancy = 1.0;
-  return a;
-}
-
 void CheckParsed(const SymArray& sym, int setting) {
   if (sym.Empty()) fuzz::Fail("setting " + std::to_string(setting) + " gave no operation");
   for (std::size_t g = 0; g < sym.Count(); ++g)
@@ -55,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckParsed(model.Sym, setting);
   }
 
-  model.Atoms = {MakeAtom("Si1", 14, 0.1234, 0.5678, 0.9012), MakeAtom("O1", 8, 0, 0, 0),
-                 MakeAtom("Na1", 11, 0.5, 0.5, 0.5), MakeAtom("Zn1", 30, 0.33333, 0.66667, 0.25),
-                 MakeAtom("Q1", -1, 1.5, -2, 3)};
+  // Name, occupancy, thermal parameter, atomic number, x, y, z.
+  model.Atoms = {{"Si1", 1, 0, 14, 0.1234, 0.5678, 0.9012},
+                 {"O1", 1, 0, 8, 0, 0, 0},
+                 {"Na1", 1, 0, 11, 0.5, 0.5, 0.5},
+                 {"Zn1", 1, 0, 30, 0.33333, 0.66667, 0.25},
+                 {"Q1", 1, 0, -1, 1.5, -2, 3}};
   fuzz::ExpandAsTheSceneDoes(model);
   return 0;
 }
