@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
-
 bool SameText(const QString& a, const char* b) {
   return QString::compare(a, QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
@@ -67,8 +65,6 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   bar.Bind(nullptr, QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
   bar.Bind(nullptr, QStringLiteral("FileQuit"), [this] { return _FileQuit_Action(); });
   bar.BindEnableMenuItems(nullptr, [this] { EnableMenuItems(); });
-
-  LaunchEvents = ParseCommandLine(arguments().mid(1));
 }
 
 App::~App() {
@@ -86,19 +82,72 @@ int App::Run() {
   return exec();
 }
 
-std::vector<App::LaunchEvent> App::ParseCommandLine(const QStringList& arguments) {
-  std::vector<LaunchEvent> events;
+App::CommandLine App::ParseCommandLine(const QStringList& arguments) {
+  using Action = CommandLine::Action;
+  const auto only = [](Action action, const QString& problem = QString()) {
+    CommandLine answer;
+    answer.action = action;
+    answer.problem = problem;
+    return answer;
+  };
+  CommandLine command;
+  const QString worksheet = QStringLiteral("--worksheet");
+  bool options = true;  // until "--"
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
-    if (arg == QLatin1String("--worksheet")) {
+    if (options && arg == QLatin1String("--")) {
+      options = false;
+    } else if (options && arg == QLatin1String("--help")) {
+      return only(Action::Help);
+    } else if (options && arg == QLatin1String("--version")) {
+      return only(Action::Version);
+    } else if (options && (arg == worksheet || arg.startsWith(worksheet + QLatin1Char('=')))) {
       QString path;
-      if (i + 1 < arguments.size()) path = arguments[++i];
-      events.push_back({LaunchEvent::Kind::SuiteWorksheet, path.isEmpty() ? path : QFileInfo(path).absoluteFilePath()});
+      if (arg == worksheet) {
+        if (i + 1 < arguments.size()) path = arguments[++i];
+      } else {
+        path = arg.mid(worksheet.size() + 1);
+      }
+      if (path.isEmpty())
+        return only(Action::Misuse, QStringLiteral("option '--worksheet' needs a path: --worksheet PATH.WS1"));
+      command.events.push_back({LaunchEvent::Kind::SuiteWorksheet, QFileInfo(path).absoluteFilePath()});
+    } else if (options && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+      return only(Action::Misuse, QStringLiteral("unknown option '%1'").arg(arg));
     } else if (!arg.isEmpty()) {
-      events.push_back({LaunchEvent::Kind::OpenDocument, QFileInfo(arg).absoluteFilePath()});
+      command.events.push_back({LaunchEvent::Kind::OpenDocument, QFileInfo(arg).absoluteFilePath()});
     }
   }
-  return events;
+  return command;
+}
+
+int App::AnswerCommandLine(const CommandLine& command, std::ostream& out, std::ostream& err) {
+  static constexpr const char* kSynopsis = "Usage: lumivane [--worksheet PATH.WS1] [FILE]...\n";
+  switch (command.action) {
+  case CommandLine::Action::Help:
+    out << kSynopsis
+        << "Lumivane, a viewer of crystal-structure models.  Each FILE is opened:\n"
+           "a CIF file as the model, any other file in a picture preview.\n"
+           "\n"
+           "  --worksheet PATH.WS1  open the Pelmora suite's worksheet PATH.WS1, as\n"
+           "                        the suite does when it starts the program\n"
+           "  --help                print this help and exit\n"
+           "  --version             print the version and exit\n"
+           "  --                    every later argument is a FILE\n";
+    out.flush();
+    return 0;
+  case CommandLine::Action::Version:
+    out << "Lumivane " << kVersion << "\n";
+    out.flush();
+    return 0;
+  case CommandLine::Action::Misuse:
+    err << "lumivane: " << command.problem.toStdString() << "\n"
+        << kSynopsis << "Try 'lumivane --help' for more information.\n";
+    err.flush();
+    return 2;
+  case CommandLine::Action::Run:
+    break;
+  }
+  return 0;
 }
 
 void App::DeliverLaunchEvents() {
@@ -111,7 +160,7 @@ void App::DeliverLaunchEvents() {
       AppleEvent event;
       event.eventClass = QStringLiteral("File");
       event.eventID = QStringLiteral("WSPA");
-      if (!e.path.isEmpty()) event.parameters.insert(QStringLiteral("----"), e.path);
+      event.parameters.insert(QStringLiteral("----"), e.path);
       HandleAppleEvent(event, event.eventClass, event.eventID);
     }
   }

@@ -11,7 +11,9 @@
 //                                  "WSPA", with PATH as its direct parameter.
 // They are delivered in command-line order once the main window has been
 // shown and painted.  Files dropped on the main window are open-document
-// events as well.
+// events as well.  --help and --version answer on standard output, and a
+// command line that cannot be read gets its message on standard error,
+// before the application object exists (ParseCommandLine, AnswerCommandLine).
 #include "ui/AppServices.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <vector>
 
 // An event sent to the program by another program: its class, its id and
@@ -95,13 +98,32 @@ public:
 
   // ---- Command line -------------------------------------------------------
 
+  // The program's version, also before the application object exists.
+  static constexpr const char* kVersion = "1.0.0";
+
   struct LaunchEvent {
     enum class Kind { OpenDocument, SuiteWorksheet };
     Kind kind;
-    QString path;  // for SuiteWorksheet: empty when none was given
+    QString path;  // absolute
   };
-  // The events a command line (without the program's name) stands for.
-  static std::vector<LaunchEvent> ParseCommandLine(const QStringList& arguments);
+  // What a command line asks for.
+  struct CommandLine {
+    enum class Action { Run, Help, Version, Misuse };
+    Action action = Action::Run;
+    std::vector<LaunchEvent> events;  // Run: the events it stands for, in order
+    QString problem;                  // Misuse: what is wrong with it
+  };
+  // Reads a command line (without the program's name) as Linux programs do:
+  // "--help", "--version", "--worksheet PATH" or "--worksheet=PATH", "--"
+  // before files whose names begin with "-", and every other argument a
+  // file.  An unknown option, or "--worksheet" without a path, is a misuse.
+  // The first of --help, --version and a misuse decides.
+  static CommandLine ParseCommandLine(const QStringList& arguments);
+  // Answers a command line that does not run the program: the usage or the
+  // version on `out`, or the problem and a short usage on `err`.  Returns
+  // the exit status: 0, or 2 for a misuse.
+  static int AnswerCommandLine(const CommandLine& command, std::ostream& out, std::ostream& err);
+
   // The command line's events not yet delivered.
   std::vector<LaunchEvent> LaunchEvents;
   // Delivers them now, in order: a document to OpenDocument, a worksheet as

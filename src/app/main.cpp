@@ -1,11 +1,21 @@
 // Lumivane: a viewer of crystal-structure models.
 #include "app/App.h"
 
+#include <QString>
+#include <QStringList>
 #include <QSurfaceFormat>
 
 #include <exception>
+#include <iostream>
 
 int main(int argc, char** argv) {
+  // The command line first: --help, --version and a misuse are answered
+  // without a display, before any window.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const App::CommandLine command = App::ParseCommandLine(arguments);
+  if (command.action != App::CommandLine::Action::Run) return App::AnswerCommandLine(command, std::cout, std::cerr);
+
   // Fixed-function OpenGL: a compatibility-profile context for every surface.
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -21,6 +31,9 @@ int main(int argc, char** argv) {
   std::set_terminate(&App::Terminate);
 
   App::BeforeApplication();
-  App app(argc, argv);
+  // The arguments are the program's own: Qt sees only the program's name.
+  int qtArgc = 1;
+  App app(qtArgc, argv);
+  app.LaunchEvents = command.events;
   return app.Run();
 }

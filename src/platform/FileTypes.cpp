@@ -4,9 +4,6 @@
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 FileType Make(const char* name, const char* ext, const char* type, const char* creator) {
   FileType t;
   t.Name = name;
@@ -50,8 +47,8 @@ std::vector<std::string> FileType::Patterns() const {
   std::vector<std::string> patterns;
   std::string lower, upper;
   for (char c : Extensions) {
-    lower += Lower(c);
-    upper += Upper(c);
+    lower += platform::AsciiLower(c);
+    upper += platform::AsciiUpper(c);
   }
   patterns.push_back("*" + lower);
   if (upper != lower) patterns.push_back("*" + upper);
@@ -118,13 +115,6 @@ std::string NameExtension(std::string_view path) {
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return {};
   return std::string(name.substr(dot));
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 bool IsModelFile(std::string_view path) {

@@ -8,6 +8,8 @@
 // empty type for every file, and platform::SetMacTypeCreator does nothing and
 // succeeds.  Codes that are not four characters long ("GFX", "?????") are
 // kept exactly as given; nothing on this platform needs them padded.
+#include "platform/Text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,9 +84,6 @@ bool SetMacTypeCreator(std::string_view path, std::string_view type, std::string
 // period included; empty when the name has no period.  Only the last path
 // component is looked at.
 std::string NameExtension(std::string_view path);
-// Letter-case-insensitive equality (ASCII letters), as the framework compares
-// file types and extensions.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // True when the file is a model file: its Mac type is "TEXT", or else the
 // extension of its name equals that of FileTypes1::CIF() (".cif"), letter

@@ -1,8 +1,8 @@
 #include "platform/SystemFacts.h"
 
+#include "platform/Text.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -11,16 +11,14 @@ namespace platform {
 namespace {
 
 std::string ReadSmallFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  ReadWholeFile(path, text);
+  return text;
 }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
     s.remove_suffix(1);
   return s;
 }
@@ -29,10 +27,7 @@ std::string_view Trim(std::string_view s) {
 std::string_view ValueOf(std::string_view text, std::string_view key) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+    const std::string_view line = NextLine(text, pos);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     if (Trim(line.substr(0, colon)) == key) return Trim(line.substr(colon + 1));

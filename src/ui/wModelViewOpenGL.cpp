@@ -2,6 +2,7 @@
 
 #include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/Menu.h"
 #include "ui/AppServices.h"
 #include "worksheet/WorkSheet1.h"
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <GL/gl.h>
 
@@ -77,6 +80,9 @@ wModelViewOpenGL::wModelViewOpenGL() {
 
   m_clContent = new Content(this, [this] { pLayout(); });
   m_clContent->setMinimumSize(350, 300);
+  // The controls of the band show their text in the system font at the
+  // system's text size, in pixels whatever the screen's dpi.
+  m_clContent->setFont(platform::FontOfSize(platform::kSystemTextSize));
   setCentralWidget(m_clContent);
 
   OpenGLSurface1 = new Surface(this);
@@ -108,7 +114,10 @@ void wModelViewOpenGL::pLayout() {
   const int h = m_clContent->height();
   OpenGLSurface1->setGeometry(0, 0, w, std::max(0, h - kBand));
   // The band's controls keep their distance from the bottom edge.
-  CrystalSetting->setGeometry(452, h - (kHeight - 365), 86, 20);
+  // The pop-up is 86 wide, or as wide as the style needs for its longest row:
+  // 86 leave a row 59 pixels between Fusion's frame and arrow, and "b: III
+  // (c,a,b)" takes 68 in 12-pixel DejaVu Sans, so the pop-up is 97 wide there.
+  CrystalSetting->setGeometry(452, h - (kHeight - 365), std::max(86, CrystalSetting->sizeHint().width()), 20);
 }
 
 void wModelViewOpenGL::Event_Open() {

@@ -1,6 +1,7 @@
 #include "util/Formatting.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 #include "util/NumberText.h"
 
 #include <charconv>
@@ -237,11 +238,10 @@ void ArrayStr(std::vector<std::string>& fields, std::string_view text, std::stri
   }
   // Fields are split as the framework does it: the delimiter matches
   // without regard to ASCII letter case.
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   auto find = [&](std::size_t from) -> std::size_t {
     for (std::size_t i = from; i + delimiter.size() <= text.size(); ++i) {
       std::size_t k = 0;
-      while (k < delimiter.size() && lower(text[i + k]) == lower(delimiter[k])) ++k;
+      while (k < delimiter.size() && platform::AsciiLower(text[i + k]) == platform::AsciiLower(delimiter[k])) ++k;
       if (k == delimiter.size()) return i;
     }
     return std::string_view::npos;

@@ -85,11 +85,12 @@ public:
   // shows a message and changes nothing; other errors leave by exception.
   void LoadFromFile(const std::filesystem::path& f);
   // Writes this object to f, replacing the file.  The whole text is composed
-  // first and written beside f, then renamed over it, so any failure leaves
-  // the old file as it was.  False after a message (read-only file, file not
-  // creatable or not writable); a value that does not fit its field, or a
-  // missing Symmetry file, leaves by RuntimeException.  The empty path
-  // throws NilObjectException.
+  // first, so a value that cannot be written leaves the old file as it was;
+  // the text then goes to f as WriteWholeFile (WorkSheetFileWriting.h) puts
+  // it.  False after a message (read-only file, file not creatable or not
+  // writable); a value that does not fit its field, or a missing Symmetry
+  // file, leaves by RuntimeException.  The empty path throws
+  // NilObjectException.
   bool SaveToFile(const std::filesystem::path& f);
   // Sets Opt8 alone from the worksheet f.
   void LoadCrystalSettings(const std::filesystem::path& f);
@@ -378,7 +379,7 @@ private:
 
   // What the block readers share during one LoadFromFile.
   struct ReadState {
-    std::string gatheredSymmetry;        // the Symmetry text gathered so far
+    bool symmetryGathered = false;       // a Symmetry block has begun the Symmetry text
     std::vector<std::string> problems;   // what was incomplete or not well formed
     bool trimModelViewMatrix = false;    // LoadModelView: trim the Matrix lines first
     bool touchNonZeroFlag = true;        // set IsNonZeroMatrix3x3 from the Matrix

@@ -241,7 +241,13 @@ WorkSheet1::NextBlock WorkSheet1::pReadSymmetryBlock(LineReader& in, ReadState& 
   // Line 3: the centre of symmetry, from its first character.
   IsCenterOfSymmetry = int2bool(worksheet::IntegerOf(worksheet::Mid(b.Next(), 1, 1)));
 
-  // Lines 4 to "END": the operations, added to what earlier Symmetry blocks gave.
+  // Lines 4 to "END": the operations, added to what earlier Symmetry blocks
+  // gave.  The text is gathered in Symmetry itself, which the first
+  // Symmetry block of the file empties.
+  if (!state.symmetryGathered) {
+    Symmetry.clear();
+    state.symmetryGathered = true;
+  }
   if (!b.Ended()) {
     bool ended = false;
     while (!in.AtEnd()) {
@@ -250,21 +256,50 @@ WorkSheet1::NextBlock WorkSheet1::pReadSymmetryBlock(LineReader& in, ReadState& 
         ended = true;
         break;
       }
-      if (state.gatheredSymmetry.empty())
-        state.gatheredSymmetry = std::move(line);
-      else
-        state.gatheredSymmetry += kLineEnd + line;
+      if (!Symmetry.empty()) Symmetry += kLineEnd;
+      Symmetry += line;
     }
     if (!ended) b.Problem("the \"Symmetry\" block has no \"END\" line; the rest of the file was taken as its text");
   }
-  Symmetry = state.gatheredSymmetry;
   return b.NextBlock();
 }
 
+namespace {
+
+// The line that reads back as the plain space-group number `number`.  The
+// reader trims the line, so a number that reads as a keyword line ("END",
+// "Non-Crystal", ...) gets a blank in front: alone on its line it would end
+// the block.  A number that no line reads back as is refused.
+std::string PlainSymNoLine(const std::string& number) {
+  if (number.empty() || Trim(number) != number || number.rfind("cif ", 0) == 0)
+    throw RuntimeException("The space-group number " + worksheet::Quote(number) +
+                           " would read back as another number (it is empty, begins or ends with a blank, or "
+                           "begins with \"cif \"); the file was not saved.");
+  if (IsEndLine(number) || WorkSheet1::BlockOfKeywordLine(number)) return " " + number;
+  return number;
+}
+
+}  // namespace
+
 void WorkSheet1::pWriteSymmetryBlock(std::string& out) const {
-  const std::string number = DisplaySymNo();
-  worksheet::RefuseLineBreaks(number, "the space-group number");
+  worksheet::RefuseLineBreaks(m_sSymNo, "the space-group number");
   worksheet::RefuseEndLines(Symmetry, "the symmetry operations");
+  // The number line: the number in the form cif (n) or plain, so that the
+  // reader takes back the same number and flag.
+  std::string number;
+  if (!isSymNoCIFSpecial) {
+    number = PlainSymNoLine(m_sSymNo);
+  } else if (m_sSymNo.empty()) {
+    number = "cif (";  // "cif ()" would keep the number read before
+  } else if (m_sSymNo.find(')') == std::string::npos) {
+    number = DisplaySymNo();
+  } else {
+    // A number holding ")" cannot stand inside cif (...).  A line "cif ()"
+    // keeps the number an earlier block gave, so a block without operations
+    // that gives it comes first.
+    out += "Symmetry\n" + PlainSymNoLine(m_sSymNo) + "\n0\n\nEND\n";
+    number = "cif ()";
+  }
   out += "Symmetry\n";
   out += number + "\n";
   out += Str(utility::Bool2Int(IsCenterOfSymmetry)) + "\n";

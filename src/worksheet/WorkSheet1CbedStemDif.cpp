@@ -43,13 +43,6 @@ void ReadPairs(BlockLines& b, std::string_view line, std::array<double, 11>& amp
   }
 }
 
-// A value of the ExSTEM pairs line: fixed-point in exactly 10 columns.  The
-// whole part and the point must leave room for decimals.
-std::string ExSTEMField(double x) {
-  if (!(std::fabs(x) < 1000000.0)) throw RuntimeException(utility::kTooLargeMessage);
-  return mSubRoutines::FormatColumn(x, 10);
-}
-
 }  // namespace
 
 // ---- CBED and ExCBED ------------------------------------------------------------------
@@ -183,8 +176,8 @@ void WorkSheet1::pWriteSTEMBlocks(std::string& out) const {
   std::string pairs;
   pairs.reserve(220);
   for (std::size_t i = 0; i <= 10; ++i) {
-    pairs += ExSTEMField(StemAmp[i]);
-    pairs += ExSTEMField(StemAng[i]);
+    pairs += worksheet::PairsColumn(StemAmp[i], "StemAmp(" + Str(static_cast<std::int64_t>(i)) + ")");
+    pairs += worksheet::PairsColumn(StemAng[i], "StemAng(" + Str(static_cast<std::int64_t>(i)) + ")");
   }
 
   const std::string adt2 = NumField(utility::Bool2Int(StemIsUseADFABF), 1, "StemIsUseADFABF") +

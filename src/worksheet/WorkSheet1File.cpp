@@ -11,14 +11,10 @@
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 #include "worksheet/WorkSheetBlockText.h"
+#include "worksheet/WorkSheetFileWriting.h"
 #include "worksheet/WorkSheetLines.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using worksheet::IntegerOf;
@@ -58,67 +54,6 @@ std::string BoolField(bool b) { return Str(utility::Bool2Int(b)); }
 
 // A one-column Integer field (lines 12, 13 and 14): the values 0 to 9.
 std::string DigitField(std::int32_t v, std::string_view name) { return TextField(Str(v), 1, name); }
-
-// ---- Replacing the file ---------------------------------------------------------
-
-enum class ReplaceResult { Done, NotCreated, NotWritten };
-
-// Writes `text` to a new file beside `target`, flushes it to the disk and
-// renames it over `target`.  Any failure removes the new file and leaves
-// `target` as it was.  An existing target keeps its permissions (and, where
-// allowed, its owner); a symbolic link is followed, so the link stays.
-ReplaceResult ReplaceFile(const fs::path& given, std::string_view text) {
-  std::error_code ec;
-  fs::path target = given;
-  if (fs::is_symlink(given, ec)) {
-    const fs::path resolved = fs::canonical(given, ec);
-    if (!ec) target = resolved;
-  }
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-
-  static std::atomic<unsigned> counter{0};
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / (".lumivane-saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return ReplaceResult::NotCreated;
-
-  auto fail = [&]() {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return ReplaceResult::NotWritten;
-  };
-  if (existed) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail();
-    [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);  // only possible for some users
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail();
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail();
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail();
-  // Make the rename itself durable.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return ReplaceResult::Done;
-}
 
 // Whether the file may be replaced.  An existing file must be writable and
 // not marked read-only (no write permission at all), which holds for every
@@ -320,9 +255,10 @@ std::string WorkSheet1::pComposeHeader() const {
     for (int i = 0; i < 6; ++i) s += NumberField(Cell[i], 12, "Cell(" + Str(i) + ")");
     line(s + "   Cells");
   }
+  // Line 4 is never read back: an operation count wider than its four
+  // columns (10,000 operations and more) is written whole.
   line(TextField(DisplaySymName(), 30, "the space-group name") +
-       NumberField(mSymmetry::Data_No(Symmetry), 4, "the number of symmetry operations") +
-       " Symmetry_Operation");
+       utility::FormatEx(static_cast<double>(mSymmetry::Data_No(Symmetry)), "@@@@") + " Symmetry_Operation");
   line(TextField(FNAME, 46, "FNAME") + NumberField(nAtoms, 5, "nAtoms") + NumberField(BOVER, 8, "BOVER") +
        " Atom_Parameters");
   line(BoolField(PhaseGratingSetup) + BoolField(MultisliceCalculation) + NumberField(nSlice, 4, "nSlice") +
@@ -378,14 +314,14 @@ bool WorkSheet1::SaveToFile(const fs::path& f) {
   // Everything is composed before the file is touched, so a value that does
   // not fit, or a missing Symmetry file, leaves the old file as it was.
   const std::string text = ComposeFileText();
-  switch (ReplaceFile(f, text)) {
-    case ReplaceResult::NotCreated:
+  switch (worksheet::WriteWholeFile(f, text)) {
+    case worksheet::WriteResult::NotCreated:
       MsgBox(kOpenFailed);
       return false;
-    case ReplaceResult::NotWritten:
+    case worksheet::WriteResult::NotWritten:
       MsgBox(kWriteFailed);
       return false;
-    case ReplaceResult::Done:
+    case worksheet::WriteResult::Done:
       break;
   }
   platform::SetMacTypeCreator(f.string(), "*WS1", "EM*1");

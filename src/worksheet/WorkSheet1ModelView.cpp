@@ -54,7 +54,10 @@ void AppendMatrix(std::string& out, const MatrixBlock& m, std::string_view what)
 WorkSheet1::NextBlock WorkSheet1::pReadModelViewBlock(LineReader& in, ReadState& state) {
   BlockLines b(in, state.problems, "ModelView");
 
-  // The four values of a matrix line, column `col`.
+  // Four matrix lines, one column each.  The non-zero flag follows the
+  // values as kept: a value too small for a float is kept as 0 and so is one
+  // too large (with a message), and neither sets the flag, so the flag and
+  // the matrix agree, also after the worksheet is written and read again.
   auto readMatrix = [&](MatrixBlock& m, bool trim, bool setNonZeroFlag) {
     for (int col = 0; col < 4; ++col) {
       std::string line = b.Next();
@@ -62,7 +65,7 @@ WorkSheet1::NextBlock WorkSheet1::pReadModelViewBlock(LineReader& in, ReadState&
       const std::vector<double> v = b.Values(line, 4);
       for (int row = 0; row < 4; ++row) {
         m(row, col) = b.Single(v[static_cast<std::size_t>(row)]);
-        if (setNonZeroFlag && v[static_cast<std::size_t>(row)] != 0) IsNonZeroMatrix3x3 = true;
+        if (setNonZeroFlag && m(row, col) != 0.0f) IsNonZeroMatrix3x3 = true;
       }
     }
   };

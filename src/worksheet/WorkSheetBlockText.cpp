@@ -89,6 +89,35 @@ std::string NumField(double x, int width, std::string_view what) {
   return t;
 }
 
+std::string PairsColumn(double x, std::string_view what) {
+  constexpr std::size_t kWidth = 10;
+  if (!std::isfinite(x)) RefuseNotFinite(what);
+  const double a = std::fabs(x);
+  if (!(a < 1e9))
+    throw RuntimeException("The value " + PlainNumberText(x, what) + " of " + std::string(what) +
+                           " does not fit its 10 columns in the WorkSheet file (at most 999999999); the file was "
+                           "not saved.");
+  // FormatColumn holds the whole part as a float, which keeps every digit
+  // below 2^24 only.
+  if (a < 16777216.0) return mSubRoutines::FormatColumn(x, static_cast<int>(kWidth));
+  // The same layout from the exact whole part: eight digits leave room for
+  // one decimal (none after a minus sign), nine for none (a negative value
+  // then loses its point as well).
+  const std::string sign = x < 0 ? "-" : "";
+  double whole = std::floor(a);
+  std::string text = sign + Str(whole) + ".";
+  if (text.size() < kWidth) {
+    double tenth = std::round((a - whole) * 10);
+    if (tenth == 10) {
+      whole += 1;
+      tenth = 0;
+      text = sign + Str(whole) + ".";
+    }
+    text += Str(tenth);
+  }
+  return text.substr(0, kWidth);
+}
+
 void RefuseLineBreaks(std::string_view text, std::string_view what) {
   if (text.find_first_of("\r\n") != std::string_view::npos)
     throw RuntimeException("The text of " + std::string(what) +

@@ -29,6 +29,12 @@ std::string SingleText(float f, std::string_view what);
 // RuntimeException naming `what`.
 std::string NumField(double x, int width, std::string_view what);
 
+// A value of the ExSTEM pairs line: fixed point in exactly 10 columns, as
+// many decimals as fit (mSubRoutines::FormatColumn).  Values of magnitude
+// 1e9 and more, and infinity and NaN, are refused with a RuntimeException
+// naming `what`.
+std::string PairsColumn(double x, std::string_view what);
+
 // A text field of `width` columns, right-aligned, its first comma made a
 // period when `commaToPeriod`.  A text wider than the field, or holding a
 // line break, is refused with a RuntimeException naming `what`.

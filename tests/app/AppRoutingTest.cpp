@@ -7,7 +7,6 @@
 #include "FakeMessages.h"
 #include "platform/RuntimeException.h"
 
-#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -332,21 +331,4 @@ TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
   EXPECT_EQ(window->Title(), "suite.WS1");
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(VisibleWindows<Window>(), std::vector<Window*>{window});
-}
-
-TEST(CommandLine, FilesAreDocumentsAndWorksheetIsTheSuiteEvent) {
-  using K = App::LaunchEvent::Kind;
-  const QString cwd = QDir::currentPath();
-  const auto events = App::ParseCommandLine(
-      {"/data/NaCl.cif", "--worksheet", "/suite/Documents/x.WS1", "picture.png", "--worksheet"});
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0].kind, K::OpenDocument);
-  EXPECT_EQ(events[0].path, "/data/NaCl.cif");
-  EXPECT_EQ(events[1].kind, K::SuiteWorksheet);
-  EXPECT_EQ(events[1].path, "/suite/Documents/x.WS1");
-  EXPECT_EQ(events[2].kind, K::OpenDocument);
-  EXPECT_EQ(events[2].path, cwd + "/picture.png");  // relative to the working folder
-  EXPECT_EQ(events[3].kind, K::SuiteWorksheet);     // a suite event without a file
-  EXPECT_TRUE(events[3].path.isEmpty());
-  EXPECT_TRUE(App::ParseCommandLine({}).empty());
 }

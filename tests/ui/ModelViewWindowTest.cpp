@@ -4,6 +4,7 @@
 #include "ui/wModelViewOpenGL.h"
 
 #include "FakeMessages.h"
+#include "TextFits.h"
 #include "UiTestSupport.h"
 #include "platform/qt/Menu.h"
 
@@ -64,7 +65,9 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.centralWidget()->size(), QSize(624, 403));
   EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(350, 300));
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 624, 353));
-  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 365, 86, 20));
+  // 86 wide, or as wide as its rows need (PopupRowsFitOnScreen).
+  EXPECT_GE(w.CrystalSetting->width(), 86);
+  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 365, w.CrystalSetting->width(), 20));
   ASSERT_EQ(w.CrystalSetting->count(), 3);
   EXPECT_EQ(w.CrystalSetting->itemText(0), "c: I (a,b,c)");
   EXPECT_EQ(w.CrystalSetting->itemText(1), "a: II (b,c,a)");
@@ -87,7 +90,24 @@ TEST(ModelViewWindow, SurfaceGrowsWithTheWindowAndTheBandKeepsToTheBottom) {
   w.resize(w.width() + 100, w.height() + 50);
   ASSERT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(724, 453); }));
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 724, 403));
-  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 415, 86, 20));
+  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 415, w.CrystalSetting->width(), 20));
+}
+
+TEST(ModelViewWindow, PopupRowsFitOnScreen) {
+  auto w = ShownWindow();
+  QComboBox& popup = *w->CrystalSetting;
+  EXPECT_EQ(popup.font().pixelSize(), 12);  // the system's text size, in pixels whatever the dpi
+  for (int row = 0; row < popup.count(); ++row) {
+    popup.setCurrentIndex(row);
+    EXPECT_TRUE(textfits::PopupRowFits(popup, row));
+  }
+  // Hardly wider than it must be: 3 pixels less cut the longest row.
+  popup.resize(popup.width() - 3, popup.height());
+  EXPECT_FALSE(textfits::PopupRowFits(popup, 2));
+  popup.resize(popup.width() + 3, popup.height());
+  popup.setEnabled(true);
+  popup.setCurrentIndex(1);
+  textfits::SaveScreenshot(*w, "main-window");
 }
 
 TEST(ModelViewWindow, ShowsTheSharedMenusFileViewHelp) {

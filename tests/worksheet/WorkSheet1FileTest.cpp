@@ -1,6 +1,7 @@
 // Reading and writing the worksheet file: the header lines, the frame, the
 // line ends, and every failure path.
 #include "worksheet/WorkSheet1.h"
+#include "worksheet/WorkSheetFileWriting.h"
 
 #include "FakeMessages.h"
 #include "WorkSheetTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <sys/stat.h>
@@ -166,6 +168,13 @@ std::string HeaderWith(int line, const std::string& text) {
   auto lines = DefaultHeaderLines();
   lines[static_cast<std::size_t>(line - 1)] = text;
   return JoinLines(lines);
+}
+
+// The file's inode number: the same after writing in place, new after a rename.
+ino_t FileId(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_ino;
 }
 
 class WorkSheetFile : public ScratchFolder {
@@ -722,19 +731,83 @@ TEST_F(WorkSheetFile, FailureMatrixLeavesTheOldFileAsItWas) {
 
 // A folder that refuses new files needs its permissions (or, for the
 // superuser, the immutable attribute, which not every file system offers).
-TEST_F(WorkSheetFile, FolderThatRefusesNewFilesLeavesTheOldFileAsItWas) {
-  const std::string oldBytes = "v4.0\nthe old worksheet\n";
+// The worksheet in it is still writable and is written in place; a new
+// worksheet cannot be created there.
+TEST_F(WorkSheetFile, FolderThatRefusesNewFilesGetsTheWorksheetWrittenInPlace) {
   const fs::path folder = dir / "locked";
   fs::create_directories(folder);
   const fs::path target = folder / "ws.WS1";
-  WriteBytes(target, oldBytes);
+  WriteBytes(target, "v4.0\nthe old worksheet\n" + std::string(5000, 'x') + "\n");  // longer than the new text
+  const auto inode = FileId(target);
   if (!MakeFolderUnwritable(folder)) GTEST_SKIP() << "no way to make a folder refuse new files here";
   WorkSheet1 ws;
   FillHeader(ws);
-  EXPECT_FALSE(ws.SaveToFile(target));
-  EXPECT_EQ(messages.shown, std::vector<std::string>{kOpenFailed});
-  EXPECT_EQ(ReadBytes(target), oldBytes);
+  EXPECT_TRUE(ws.SaveToFile(target));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(ReadBytes(target), ws.ComposeFileText());
+  EXPECT_EQ(FileId(target), inode);
   EXPECT_EQ(Names(folder), std::vector<std::string>{"ws.WS1"});  // no temporary file left
+
+  EXPECT_FALSE(ws.SaveToFile(folder / "new.WS1"));
+  EXPECT_EQ(messages.shown, std::vector<std::string>{kOpenFailed});
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"ws.WS1"});
+}
+
+// Where no file can be created beside the worksheet, whatever the reason
+// (the folder's permissions do not stop the superuser), the text is
+// written into the existing file.
+TEST_F(WorkSheetFile, NoFileBesideTheWorksheetMeansWritingInPlace) {
+  const auto refuse = [](const char*) {
+    errno = EACCES;
+    return -1;
+  };
+  const fs::path target = dir / "ws.WS1";
+  const std::string oldBytes = "v4.0\n" + std::string(3000, 'o') + "\n";
+  const std::string newText = "v4.0\nthe new worksheet\n";
+  WriteBytes(target, oldBytes);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto inode = FileId(target);
+  EXPECT_EQ(worksheet::WriteWholeFile(target, newText, refuse), worksheet::WriteResult::Done);
+  EXPECT_EQ(ReadBytes(target), newText);
+  EXPECT_EQ(FileId(target), inode);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"ws.WS1"});
+  // An empty text empties the file.
+  EXPECT_EQ(worksheet::WriteWholeFile(target, "", refuse), worksheet::WriteResult::Done);
+  EXPECT_EQ(fs::file_size(target), 0u);
+
+  // Without an existing file there is nothing to write into.
+  EXPECT_EQ(worksheet::WriteWholeFile(dir / "new.WS1", newText, refuse), worksheet::WriteResult::NotCreated);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"ws.WS1"});
+  // A file that can be created beside it is renamed over the worksheet.
+  EXPECT_EQ(worksheet::WriteWholeFile(target, newText), worksheet::WriteResult::Done);
+  EXPECT_EQ(ReadBytes(target), newText);
+  EXPECT_NE(FileId(target), inode);
+}
+
+// A rename would leave the other names of a hard-linked worksheet on the old
+// text: such a worksheet is written in place, under every name.
+TEST_F(WorkSheetFile, HardLinkedWorksheetIsWrittenInPlace) {
+  const fs::path target = dir / "ws.WS1";
+  const fs::path other = dir / "other name.WS1";
+  const fs::path link = dir / "link.WS1";
+  WriteBytes(target, "v4.0\n" + std::string(4000, 'o') + "\n");
+  fs::create_hard_link(target, other);
+  fs::create_symlink(other, link);
+  const auto inode = FileId(target);
+  WorkSheet1 ws;
+  FillHeader(ws);
+  for (const fs::path& saved : {target, link}) {
+    SCOPED_TRACE(saved.filename().string());
+    ws.nAtoms += 1;
+    ASSERT_TRUE(ws.SaveToFile(saved));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadBytes(target), ws.ComposeFileText());
+    EXPECT_EQ(ReadBytes(other), ws.ComposeFileText());
+    EXPECT_EQ(FileId(target), inode);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"link.WS1", "other name.WS1", "ws.WS1"}));
+  }
 }
 
 // An immutable file cannot be replaced, not even by the superuser.

@@ -237,8 +237,10 @@ inline void ExpectSameFloats(const float* a, const float* b, int n, const char* 
 
 // Every member the keyword blocks carry (and the few header members the
 // golden files set), compared exactly; the translation that the block does
-// not hold (six or three values) is compared only when `allTranslations`.
-inline void ExpectSameBlocks(WorkSheet1& a, WorkSheet1& b, bool allTranslations = false) {
+// not hold (six or three values) is not compared.  With `onlyWritten`, the
+// CBED and STEM values are compared only where their flag is set, as only
+// then are they written.
+inline void ExpectSameBlocks(WorkSheet1& a, WorkSheet1& b, bool onlyWritten = false) {
   EXPECT_EQ(a.Title, b.Title);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(a.Cell[i], b.Cell[i]) << "Cell " << i;
   EXPECT_EQ(a.FNAME, b.FNAME);
@@ -260,56 +262,60 @@ inline void ExpectSameBlocks(WorkSheet1& a, WorkSheet1& b, bool allTranslations 
   EXPECT_EQ(a.ModelView, b.ModelView);
 
   EXPECT_EQ(a.hasCBED, b.hasCBED);
-  EXPECT_EQ(a.CbedRes, b.CbedRes);
-  EXPECT_EQ(a.CbedDia, b.CbedDia);
-  EXPECT_EQ(a.CbedC1, b.CbedC1);
-  EXPECT_EQ(a.CbedC2, b.CbedC2);
-  EXPECT_EQ(a.CbedType, b.CbedType);
-  EXPECT_EQ(a.CbedCyM, b.CbedCyM);
-  EXPECT_EQ(a.CbedCyN, b.CbedCyN);
-  EXPECT_EQ(a.CbedPX, b.CbedPX);
-  EXPECT_EQ(a.CbedPY, b.CbedPY);
-  EXPECT_EQ(a.CbedSABB, b.CbedSABB);
-  EXPECT_EQ(a.CbedDef, b.CbedDef);
-  EXPECT_EQ(a.CbedVersion, b.CbedVersion);
-  EXPECT_EQ(a.CbedEachPG, b.CbedEachPG);
-  EXPECT_EQ(a.CbedProbePositionType, b.CbedProbePositionType);
-  EXPECT_EQ(a.CbedLineSX, b.CbedLineSX);
-  EXPECT_EQ(a.CbedLineSY, b.CbedLineSY);
-  EXPECT_EQ(a.CbedLineEX, b.CbedLineEX);
-  EXPECT_EQ(a.CbedLineEY, b.CbedLineEY);
-  EXPECT_EQ(a.CbedLinePointNum, b.CbedLinePointNum);
-  EXPECT_EQ(a.CbedCs5, b.CbedCs5);
-  for (int i = 0; i <= 10; ++i) {
-    EXPECT_EQ(a.CbedAmp[i], b.CbedAmp[i]) << "CbedAmp " << i;
-    EXPECT_EQ(a.CbedAng[i], b.CbedAng[i]) << "CbedAng " << i;
+  if (!onlyWritten || a.hasCBED) {
+    EXPECT_EQ(a.CbedRes, b.CbedRes);
+    EXPECT_EQ(a.CbedDia, b.CbedDia);
+    EXPECT_EQ(a.CbedC1, b.CbedC1);
+    EXPECT_EQ(a.CbedC2, b.CbedC2);
+    EXPECT_EQ(a.CbedType, b.CbedType);
+    EXPECT_EQ(a.CbedCyM, b.CbedCyM);
+    EXPECT_EQ(a.CbedCyN, b.CbedCyN);
+    EXPECT_EQ(a.CbedPX, b.CbedPX);
+    EXPECT_EQ(a.CbedPY, b.CbedPY);
+    EXPECT_EQ(a.CbedSABB, b.CbedSABB);
+    EXPECT_EQ(a.CbedDef, b.CbedDef);
+    EXPECT_EQ(a.CbedVersion, b.CbedVersion);
+    EXPECT_EQ(a.CbedEachPG, b.CbedEachPG);
+    EXPECT_EQ(a.CbedProbePositionType, b.CbedProbePositionType);
+    EXPECT_EQ(a.CbedLineSX, b.CbedLineSX);
+    EXPECT_EQ(a.CbedLineSY, b.CbedLineSY);
+    EXPECT_EQ(a.CbedLineEX, b.CbedLineEX);
+    EXPECT_EQ(a.CbedLineEY, b.CbedLineEY);
+    EXPECT_EQ(a.CbedLinePointNum, b.CbedLinePointNum);
+    EXPECT_EQ(a.CbedCs5, b.CbedCs5);
+    for (int i = 0; i <= 10; ++i) {
+      EXPECT_EQ(a.CbedAmp[i], b.CbedAmp[i]) << "CbedAmp " << i;
+      EXPECT_EQ(a.CbedAng[i], b.CbedAng[i]) << "CbedAng " << i;
+    }
   }
 
   EXPECT_EQ(a.hasSTEM, b.hasSTEM);
-  EXPECT_EQ(a.StemRDisk, b.StemRDisk);
-  EXPECT_EQ(a.StemSABB, b.StemSABB);
-  EXPECT_EQ(a.StemDef, b.StemDef);
-  EXPECT_EQ(a.StemCs5, b.StemCs5);
-  EXPECT_EQ(a.StemBFMax, b.StemBFMax);
-  EXPECT_EQ(a.StemDFMin, b.StemDFMin);
-  EXPECT_EQ(a.StemDFMax, b.StemDFMax);
-  EXPECT_EQ(a.StemMScan, b.StemMScan);
-  EXPECT_EQ(a.StemProbeX, b.StemProbeX);
-  EXPECT_EQ(a.StemProbeY, b.StemProbeY);
-  EXPECT_EQ(a.StemS12, b.StemS12);
-  EXPECT_EQ(a.StemS22, b.StemS22);
-  EXPECT_EQ(a.StemS13, b.StemS13);
-  EXPECT_EQ(a.StemS23, b.StemS23);
-  EXPECT_EQ(a.StemMed, b.StemMed);
-  EXPECT_EQ(a.StemRes, b.StemRes);
-  EXPECT_EQ(a.StemVersion, b.StemVersion);
-  for (int i = 0; i <= 10; ++i) {
-    EXPECT_EQ(a.StemAmp[i], b.StemAmp[i]) << "StemAmp " << i;
-    EXPECT_EQ(a.StemAng[i], b.StemAng[i]) << "StemAng " << i;
+  if (!onlyWritten || a.hasSTEM) {
+    EXPECT_EQ(a.StemRDisk, b.StemRDisk);
+    EXPECT_EQ(a.StemSABB, b.StemSABB);
+    EXPECT_EQ(a.StemDef, b.StemDef);
+    EXPECT_EQ(a.StemCs5, b.StemCs5);
+    EXPECT_EQ(a.StemBFMax, b.StemBFMax);
+    EXPECT_EQ(a.StemDFMin, b.StemDFMin);
+    EXPECT_EQ(a.StemDFMax, b.StemDFMax);
+    EXPECT_EQ(a.StemMScan, b.StemMScan);
+    EXPECT_EQ(a.StemProbeX, b.StemProbeX);
+    EXPECT_EQ(a.StemProbeY, b.StemProbeY);
+    EXPECT_EQ(a.StemS12, b.StemS12);
+    EXPECT_EQ(a.StemS22, b.StemS22);
+    EXPECT_EQ(a.StemS13, b.StemS13);
+    EXPECT_EQ(a.StemS23, b.StemS23);
+    EXPECT_EQ(a.StemMed, b.StemMed);
+    EXPECT_EQ(a.StemRes, b.StemRes);
+    EXPECT_EQ(a.StemVersion, b.StemVersion);
+    for (int i = 0; i <= 10; ++i) {
+      EXPECT_EQ(a.StemAmp[i], b.StemAmp[i]) << "StemAmp " << i;
+      EXPECT_EQ(a.StemAng[i], b.StemAng[i]) << "StemAng " << i;
+    }
+    EXPECT_EQ(a.StemIsUseADFABF, b.StemIsUseADFABF);
+    EXPECT_EQ(a.StemDFMin2, b.StemDFMin2);
+    EXPECT_EQ(a.StemDFMax2, b.StemDFMax2);
   }
-  EXPECT_EQ(a.StemIsUseADFABF, b.StemIsUseADFABF);
-  EXPECT_EQ(a.StemDFMin2, b.StemDFMin2);
-  EXPECT_EQ(a.StemDFMax2, b.StemDFMax2);
 
   EXPECT_EQ(a.hasDIF, b.hasDIF);
   EXPECT_EQ(a.DifNType, b.DifNType);
@@ -326,13 +332,14 @@ inline void ExpectSameBlocks(WorkSheet1& a, WorkSheet1& b, bool allTranslations 
   EXPECT_EQ(a.useRotation, b.useRotation);
   ExpectSameFloats(a.GetRotatedUnit().data(), b.GetRotatedUnit().data(), 6, "box");
   ExpectSameFloats(a.GetMatrix().data(), b.GetMatrix().data(), 16, "matrix");
+  EXPECT_EQ(a.IsNonZeroMatrix3x3, b.IsNonZeroMatrix3x3);
   EXPECT_EQ(a.IsTranslate_modelview(), b.IsTranslate_modelview());
-  if (allTranslations || !a.IsTranslate_modelview()) {
+  if (!a.IsTranslate_modelview()) {
     ExpectSameFloats(a.GetModelViewTranslation().data(), b.GetModelViewTranslation().data(), 3, "translation");
     ExpectSameFloats(a.GetModelViewTranslation_model().data(), b.GetModelViewTranslation_model().data(), 3,
                      "model translation");
   }
-  if (allTranslations || a.IsTranslate_modelview())
+  else
     ExpectSameFloats(a.GetModelViewTranslation_modelview().data(), b.GetModelViewTranslation_modelview().data(), 3,
                      "model-view translation");
   EXPECT_EQ(a.GetModelViewProjectionControl(), b.GetModelViewProjectionControl());

@@ -137,9 +137,41 @@ TEST_F(BlockFile, ExStemPairsAreFixedPointInTenColumns) {
   const std::string line = DataLine(ws, "ExSTEM");
   EXPECT_EQ(line.size(), 220u);
   EXPECT_EQ(line.substr(0, 40), "0.50000000-2.2500000123456.7500.00000000");
-  // A value whose whole part leaves no room for decimals is refused.
-  ws.StemAng[5] = 2000000;
-  ExpectRefused(ws, "Some input value(s) is larger than 999999.");
+}
+
+// The columns hold every value below 1e9: the suite writes such values (its
+// whole part in single precision), and they are written back as they were.
+TEST_F(BlockFile, ExStemPairsUpTo999999999AreKept) {
+  const struct {
+    const char* column;  // as the suite wrote it
+    double value;
+  } cases[] = {
+      {"1000000.00", 1000000},      {"1234567.50", 1234567.5},  {"-1234567.5", -1234567.5},
+      {"16777215.0", 16777215},     {"16777216.0", 16777216},    {"12345678.5", 12345678.5},
+      {"-12345678.", -12345678},    {"123456792.", 123456792},   {"999999999.", 999999999},
+      {"-99999999.", -99999999},    {"-999999999", -999999999},  {"99999999.9", 99999999.9},
+  };
+  std::string pairs;
+  for (const auto& c : cases) pairs += c.column;
+  pairs += std::string(10 * (22 - std::size(cases)), ' ');
+  WorkSheet1 ws;
+  LoadBlocks(ws, "STEM\n\nEND\nExSTEM\n" + pairs + "\nEND\n");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(i % 2 ? ws.StemAng[i / 2] : ws.StemAmp[i / 2], cases[i].value) << cases[i].column;
+  EXPECT_EQ(DataLine(ws, "ExSTEM").substr(0, 10 * std::size(cases)), pairs.substr(0, 10 * std::size(cases)));
+
+  // Rounding to the one decimal that fits carries into the whole part.
+  ws.StemAmp[0] = 99999999.97;
+  ws.StemAng[0] = 17000000.96;
+  EXPECT_EQ(DataLine(ws, "ExSTEM").substr(0, 20), "100000000.17000001.0");
+
+  // Ten digits do not fit.
+  ws.StemAng[5] = 1e9;
+  ExpectRefused(ws, "The value 1000000000 of StemAng(5) does not fit its 10 columns in the WorkSheet file (at most "
+                    "999999999); the file was not saved.");
+  ws.StemAng[5] = -1234567890.5;
+  ExpectRefused(ws, "The value -1234568000 of StemAng(5) does not fit its 10 columns in the WorkSheet file (at most "
+                    "999999999); the file was not saved.");
 }
 
 TEST_F(BlockFile, DifLine) {

@@ -86,20 +86,40 @@ TEST_F(BlockFile, ReadingTakesTheValuesByPosition) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The flag follows the matrix as kept: a value that a float cannot hold is
+// kept as 0 and does not set it, so the flag reads the same after the
+// worksheet is written and read again.
 TEST_F(BlockFile, NonZeroMatrixFlag) {
   const std::string zero = "0 0 0 0 ";
-  const std::pair<std::vector<std::pair<int, std::string>>, bool> cases[] = {
-      {{{6, zero}, {7, zero}, {8, zero}, {9, "0 0 0 1 "}}, true},
-      {{{6, zero}, {7, zero}, {8, zero}, {9, zero}}, false},
-      {{{6, "1e-50 0 0 0 "}, {7, zero}, {8, zero}, {9, zero}}, true},
+  const struct {
+    std::string firstLine;  // line 6, the matrix column 0
+    bool flag;
+    float kept;  // the value kept at (row 1, column 0)
+  } cases[] = {
+      {zero, false, 0.0f},
+      {"0 -0 0 0 ", false, 0.0f},
+      {"0 1e-50 0 0 ", false, 0.0f},                      // too small for a float
+      {"0 1e39 0 0 ", false, 0.0f},                       // too large for a float (with a message)
+      {"0 -1e39 0 0 ", false, 0.0f},
+      {"0 1e-45 0 0 ", true, 1e-45f},                     // the smallest float there is
+      {"0 340282346638528859811704183484516925440 0 0 ", true, 3.4028235e38f},  // the largest
   };
-  for (const auto& [changes, flag] : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstLine);
     WorkSheet1 ws;
-    ws.IsNonZeroMatrix3x3 = !flag;
-    LoadBlocks(ws, ModelViewBlock(changes));
-    EXPECT_EQ(ws.IsNonZeroMatrix3x3, flag);
-    EXPECT_EQ(ws.GetMatrix()(0, 0), 0.0f);  // 1e-50 is 0 as a float
+    ws.IsNonZeroMatrix3x3 = !c.flag;
+    LoadBlocks(ws, ModelViewBlock({{6, c.firstLine}, {7, zero}, {8, zero}, {9, zero}}));
+    EXPECT_EQ(ws.IsNonZeroMatrix3x3, c.flag);
+    EXPECT_EQ(ws.GetMatrix()(1, 0), c.kept);
+    WorkSheet1 back;
+    LoadBlocks(back, BlockText(ws));
+    EXPECT_EQ(back.IsNonZeroMatrix3x3, c.flag);
+    EXPECT_EQ(back.GetMatrix()(1, 0), c.kept);
   }
+  // A matrix whose only non-zero value is at (row 3, column 3).
+  WorkSheet1 ws;
+  LoadBlocks(ws, ModelViewBlock({{6, zero}, {7, zero}, {8, zero}, {9, "0 0 0 1 "}}));
+  EXPECT_TRUE(ws.IsNonZeroMatrix3x3);
 }
 
 TEST_F(BlockFile, DoubledBlanksShiftValuesAndTheMessageSaysSo) {

@@ -3,8 +3,11 @@
 #include "WorkSheetBlocksSupport.h"
 
 #include "platform/RuntimeException.h"
+#include "worksheet/WorkSheetLines.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace wsblocks;
 
@@ -70,6 +73,134 @@ TEST_F(BlockFile, SymmetryNumberAndTextAreWrittenAndReadBack) {
   back.Symmetry = "kept?";
   back.LoadFromFile(Write(ws.ComposeFileText()));
   EXPECT_EQ(back.Symmetry, "");
+}
+
+// Inputs that once lost the operations, the centre of symmetry, the group
+// number and the crystal flag on saving: the number line, trimmed, read like
+// a keyword and ended the block when the saved file was read.  The number is
+// now written with a blank in front, which the reader trims off.
+TEST_F(BlockFile, SpaceGroupNumbersThatReadLikeKeywordsSurviveASave) {
+  const struct {
+    std::string line;     // as found in the file
+    std::string written;  // as written back
+  } cases[] = {
+      {"  end", " end"},
+      {" Non-Crystal", " Non-Crystal"},
+      {"END ", " END"},
+      {"\tsymmetry", " symmetry"},
+      {" ::Resources:Symmetry ", " ::Resources:Symmetry"},
+      {" ModelView", " ModelView"},
+      {" exstem", " exstem"},
+      {" ModelViewState", "ModelViewState"},  // read as no keyword: written as it is
+      {"Symmetry_Operation", "Symmetry_Operation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WorkSheet1 ws;
+    LoadBlocks(ws, Sym(c.line, "1", "x,y,z;\n-x,-y,-z") + "ATOM\nSi 0 0 0\nEND\n");
+    const std::string number = worksheet::Trim(c.line);
+    EXPECT_EQ(ws.m_sSymNo, number);
+    const std::string text = BlockText(ws);
+    EXPECT_EQ(text.substr(0, text.find("PhaseGratingSequence")),
+              "Symmetry\n" + c.written + "\n1\nx,y,z;\n-x,-y,-z\nEND\n");
+    WorkSheet1 back;
+    LoadBlocks(back, text);
+    EXPECT_EQ(back.m_sSymNo, number);
+    EXPECT_FALSE(back.isSymNoCIFSpecial);
+    EXPECT_TRUE(back.IsCenterOfSymmetry);
+    EXPECT_EQ(back.Symmetry, "x,y,z;\n-x,-y,-z");
+    EXPECT_TRUE(back.m_isCrystal);
+    EXPECT_EQ(back.ModelView, "Si 0 0 0");
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The cif (n) forms that do not read back as cif (n): an empty number, and a
+// number holding ")" that a line "cif ()" kept from an earlier block.
+TEST_F(BlockFile, EveryCifNumberTheReaderGivesIsWrittenSoItReadsBack) {
+  const struct {
+    std::string blocks;
+    std::string number;
+    std::string written;  // the Symmetry blocks as written back
+  } cases[] = {
+      {Sym("cif (", "1"), "", "Symmetry\ncif (\n1\nx,y,z\nEND\n"},
+      {Sym("cif (", "0") + Sym("cif ()", "1"), "", "Symmetry\ncif (\n1\nx,y,z\nx,y,z\nEND\n"},
+      {Sym("a)b", "0") + Sym("cif ()", "1"), "a)b",
+       "Symmetry\na)b\n0\n\nEND\nSymmetry\ncif ()\n1\nx,y,z\nx,y,z\nEND\n"},
+      {Sym(" end)", "0") + Sym("cif x)", "1"), "end)",
+       "Symmetry\nend)\n0\n\nEND\nSymmetry\ncif ()\n1\nx,y,z\nx,y,z\nEND\n"},
+      {Sym("cif ( 7 )", "1"), " 7 ", "Symmetry\ncif ( 7 )\n1\nx,y,z\nEND\n"},
+  };
+  WriteSymmetryFile(GoldenSymmetryLines());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    WorkSheet1 ws;
+    LoadBlocks(ws, c.blocks);
+    EXPECT_EQ(ws.m_sSymNo, c.number);
+    EXPECT_TRUE(ws.isSymNoCIFSpecial);
+    const std::string text = BlockText(ws);
+    EXPECT_EQ(text.substr(0, text.find("PhaseGratingSequence")), c.written);
+    WorkSheet1 back;
+    LoadBlocks(back, text);
+    EXPECT_EQ(back.m_sSymNo, c.number);
+    EXPECT_TRUE(back.isSymNoCIFSpecial);
+    EXPECT_TRUE(back.IsCenterOfSymmetry);
+    EXPECT_EQ(back.Symmetry, ws.Symmetry);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Numbers that no number line reads back as, which only a program (not a
+// file) can give, are refused and the old file is kept.
+TEST_F(BlockFile, SpaceGroupNumbersWithoutAFaithfulLineAreRefused) {
+  const struct {
+    std::string number;
+    bool cif;
+    std::string message;
+  } cases[] = {
+      {"", false, "The space-group number \"\""},
+      {" 12", false, "The space-group number \" 12\""},
+      {"cif (3)", false, "The space-group number \"cif (3)\""},
+      {"cif 3)", true, "The space-group number \"cif 3)\""},
+      {"1\n2", false, "The text of the space-group number holds a line break"},
+  };
+  WriteSymmetryFile(GoldenSymmetryLines());
+  const fs::path p = Write("old contents\n", "kept.WS1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    WorkSheet1 ws;
+    ws.m_sSymNo = c.number;
+    ws.isSymNoCIFSpecial = c.cif;
+    try {
+      ws.SaveToFile(p);
+      ADD_FAILURE() << "not refused";
+    } catch (const RuntimeException& e) {
+      EXPECT_EQ(e.Message.rfind(c.message, 0), 0u) << e.Message;
+      EXPECT_NE(e.Message.find("the file was not saved."), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(ReadBytes(p), "old contents\n");
+  }
+}
+
+// Each block adds its operations to the text gathered so far, without
+// copying what was gathered before.
+TEST_F(BlockFile, ManySymmetryBlocksLoadInLinearTime) {
+  constexpr int kBlocks = 100000;
+  const std::string ops =
+      "x,y,z;-x,-y,z;-y,x-y,z+1/3;-x+y,-x,z+2/3;y,x,-z;x-y,-y,-z+2/3;-x,-y,-z;x,y,-z;y,-x+y,-z+1/3;x-y,x,-z+2/3";
+  std::string blocks;
+  blocks.reserve(static_cast<std::size_t>(kBlocks) * (ops.size() + 20));
+  for (int i = 0; i < kBlocks; ++i) blocks += Sym(std::to_string(i % 230 + 1), "1", ops);
+  const auto start = std::chrono::steady_clock::now();
+  WorkSheet1 ws;
+  LoadBlocks(ws, blocks);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(ws.Symmetry.size(), static_cast<std::size_t>(kBlocks) * (ops.size() + 1) - 1);
+  EXPECT_EQ(ws.Symmetry.substr(0, ops.size() + 1), ops + "\n");
+  EXPECT_EQ(ws.m_sSymNo, std::to_string((kBlocks - 1) % 230 + 1));
+  // Copying the gathered text for every block takes some 14 s here, the
+  // gathering alone 0.3 s.
+  EXPECT_LT(seconds, 3.0);
 }
 
 TEST_F(BlockFile, TwoSymmetryBlocksJoinTheirOperations) {

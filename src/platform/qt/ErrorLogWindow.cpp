@@ -2,10 +2,9 @@
 
 #include "platform/MsgBox.h"
 #include "platform/qt/AppVersion.h"
+#include "platform/qt/Fonts.h"
 #include "util/SystemDescription.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -70,9 +69,7 @@ ErrorLogWindow::ErrorLogWindow(QWidget* parent) : QDialog(parent) {
   efLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   efLog->setTabChangesFocus(true);
   efLog->setFrameShape(QFrame::StyledPanel);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(12);
-  efLog->setFont(mono);
+  efLog->setFont(platform::FontOfSize(12, platform::FontKind::Monospaced, platform::kMonaco));
   QPalette pal = efLog->palette();
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Text, Qt::black);
@@ -80,9 +77,7 @@ ErrorLogWindow::ErrorLogWindow(QWidget* parent) : QDialog(parent) {
 
   pbOK = new QPushButton(QStringLiteral("OK"), this);
   pbOK->setObjectName(QStringLiteral("pbOK"));
-  QFont buttonFont = QApplication::font();
-  buttonFont.setPointSize(12);
-  pbOK->setFont(buttonFont);
+  pbOK->setFont(platform::FontOfSize(12));
   pbOK->setDefault(true);  // Return presses it; Escape closes the dialog
   connect(pbOK, &QPushButton::clicked, this, [this] { pbOK_Action(); });
 

@@ -67,11 +67,13 @@ MenuItem* Menu::AddItem(const QString& menuName, MenuItem* item, const QString& 
   item->setParent(this);
   item->setObjectName(name);
   item->AutoEnable = true;
-  item->setText(caption);
   item->setVisible(true);
   if (caption == QLatin1String("-")) {
+    // A plain separator line: a separator with a text would show it as a
+    // section title.
     item->setSeparator(true);
   } else {
+    item->setText(caption);
     item->SetKeyboardShortcut(shortcut);
     // Like the one menu bar of the Mac, shortcuts reach every window.
     item->setShortcutContext(Qt::ApplicationShortcut);

@@ -1,9 +1,10 @@
 #include "platform/qt/ProgressSheet.h"
 
+#include "platform/qt/Fonts.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -11,19 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace platform {
 namespace {
-
-// The named font when the system has it, else the system font of the same
-// kind, at the given point size.
-QFont FontOrSystem(const QString& family, QFontDatabase::SystemFont fallback, int pointSize) {
-  QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
-  font.setPointSize(pointSize);
-  return font;
-}
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -35,30 +29,39 @@ bool OnUiThread() {
 ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), state_(state) {
   setWindowModality(Qt::WindowModal);
-  setFixedSize(300, 84);
   setSizeGripEnabled(false);
 
   barProgress = new QProgressBar(this);
+  barProgress->setObjectName(QStringLiteral("barProgress"));
   barProgress->setGeometry(20, 25, 120, 12);
   barProgress->setRange(0, 100);
   barProgress->setValue(0);
   barProgress->setTextVisible(false);
 
   sStatus = new QLabel(this);
-  sStatus->setGeometry(152, 21, 130, 20);
+  sStatus->setObjectName(QStringLiteral("sStatus"));
   sStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   sStatus->setWordWrap(false);
   sStatus->setTextInteractionFlags(Qt::NoTextInteraction);
-  sStatus->setFont(FontOrSystem(QString::fromUtf8("Osaka\u2212\u7b49\u5e45"), QFontDatabase::FixedFont, 12));
+  sStatus->setFont(FontOfSize(12, FontKind::Monospaced, kOsakaMono));
   QPalette palette = sStatus->palette();
   palette.setColor(QPalette::WindowText, Qt::black);
   sStatus->setPalette(palette);
 
+  // The status label is 130 wide where that holds the longest remaining time
+  // in the font at hand, else as wide as that text; the sheet widens with it
+  // and the Cancel button keeps its place 20 from the sheet's right edge.
+  const int statusWidth = std::max(130, TextWidth(sStatus->font(), QString::fromLatin1(kLongestStatusText)));
+  const int sheetWidth = 300 + statusWidth - 130;
+  setFixedSize(sheetWidth, 84);
+  sStatus->setGeometry(152, 21, statusWidth, 20);
+
   pbCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  pbCancel->setGeometry(211, 44, 69, 20);
+  pbCancel->setObjectName(QStringLiteral("pbCancel"));
+  pbCancel->setGeometry(sheetWidth - 89, 44, 69, 20);
   pbCancel->setAutoDefault(false);
   pbCancel->setDefault(false);
-  pbCancel->setFont(FontOrSystem(QStringLiteral("Lucida Grande"), QFontDatabase::GeneralFont, 12));
+  pbCancel->setFont(FontOfSize(12));
   connect(pbCancel, &QPushButton::clicked, this, [this] { pbCancel_Action(); });
 
   setTabOrder(barProgress, sStatus);

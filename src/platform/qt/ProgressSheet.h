@@ -36,6 +36,9 @@ public:
   void UIUpdateTimer_Action();
 
   static constexpr int kTimerPeriodMs = 100;
+  // The longest status text the sheet is laid out to hold: a remaining time
+  // of up to four digits of minutes (almost a week).
+  static constexpr const char* kLongestStatusText = "Remaining time : 9999 min";
 
 protected:
   bool event(QEvent* e) override;

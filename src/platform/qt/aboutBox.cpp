@@ -2,8 +2,8 @@
 
 #include "platform/qt/AppVersion.h"
 #include "platform/qt/BundlePictures.h"
+#include "platform/qt/Fonts.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,21 +21,12 @@ aboutBox::LogoSource& Source() {
   return source;
 }
 
-QFont FontOfSize(int points) {
-  QFont font = QApplication::font();
-  font.setPointSize(points);
-  font.setBold(false);
-  font.setItalic(false);
-  font.setUnderline(false);
-  return font;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const QString& text, int points,
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const QString& text, int size,
                   Qt::Alignment alignment, bool multiline) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(place);
-  label->setFont(FontOfSize(points));
+  label->setFont(platform::FontOfSize(size));
   label->setAlignment(alignment | (multiline ? Qt::AlignTop : Qt::AlignVCenter));
   label->setWordWrap(multiline);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -79,7 +70,7 @@ aboutBox::aboutBox() : QWidget(nullptr) {
   PushButton1 = new QPushButton(QStringLiteral("OK"), this);
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
   PushButton1->setGeometry(289, 154, 61, 20);
-  PushButton1->setFont(FontOfSize(12));
+  PushButton1->setFont(platform::FontOfSize(12));
   PushButton1->setAutoDefault(false);
   PushButton1->setDefault(false);
   connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
@@ -90,7 +81,9 @@ aboutBox::aboutBox() : QWidget(nullptr) {
                           QStringLiteral("A crystal-structure viewer for the Pelmora suite."), 11,
                           Qt::AlignLeft, true);
   lblDisclaimer = MakeLabel(this, "lblDisclaimer", QRect(12, 142, 250, 32), QString(), 11, Qt::AlignLeft, true);
-  StaticText6 = MakeLabel(this, "StaticText6", QRect(12, 70, 205, 16), QStringLiteral("Pelmora"), 16,
+  // 19 high, not 16: a line of 16-pixel DejaVu Sans, Debian's system font,
+  // is 19 pixels high.
+  StaticText6 = MakeLabel(this, "StaticText6", QRect(12, 70, 205, 19), QStringLiteral("Pelmora"), 16,
                           Qt::AlignHCenter, false);
 
   setTabOrder(Canvas1, PushButton1);

@@ -5,6 +5,8 @@
 #include "platform/qt/AppVersion.h"
 #include "platform/qt/BundlePictures.h"
 
+#include "TextFits.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -81,7 +83,7 @@ TEST(AboutBoxTest, WindowControlsAndTexts) {
     QLabel* label;
     QRect place;
     QString text;
-    int points;
+    int pixels;
     Qt::Alignment horizontal;
     bool multiline;
   };
@@ -90,13 +92,13 @@ TEST(AboutBoxTest, WindowControlsAndTexts) {
       {box->ShortVersion, {270, 50, 80, 16}, "1.2.3", 11, Qt::AlignRight, false},
       {box->LongVersion, {220, 93, 130, 32}, "build 45", 11, Qt::AlignLeft, true},
       {box->lblDisclaimer, {12, 142, 250, 32}, "", 11, Qt::AlignLeft, true},
-      {box->StaticText6, {12, 70, 205, 16}, "Pelmora", 16, Qt::AlignHCenter, false},
+      {box->StaticText6, {12, 70, 205, 19}, "Pelmora", 16, Qt::AlignHCenter, false},
   };
   for (const Label& l : labels) {
     SCOPED_TRACE(l.label->objectName().toStdString());
     EXPECT_EQ(l.label->geometry(), l.place);
     EXPECT_EQ(l.label->text(), l.text);
-    EXPECT_EQ(l.label->font().pointSize(), l.points);
+    EXPECT_EQ(l.label->font().pixelSize(), l.pixels);  // pixels, whatever the screen's dpi
     EXPECT_FALSE(l.label->font().bold());
     EXPECT_EQ(l.label->alignment() & Qt::AlignHorizontal_Mask, l.horizontal);
     EXPECT_EQ(l.label->wordWrap(), l.multiline);
@@ -113,6 +115,23 @@ TEST(AboutBoxTest, WindowControlsAndTexts) {
   EXPECT_EQ(box->PushButton1->text(), "OK");
   EXPECT_FALSE(box->PushButton1->isDefault());
   EXPECT_FALSE(box->PushButton1->autoDefault());
+  CloseAndSettle(box);
+  platform::SetLongVersion(QString());
+}
+
+TEST(AboutBoxTest, EveryTextFitsItsControlOnScreen) {
+  // The program's own version texts.
+  QCoreApplication::setApplicationVersion("1.0.0");
+  platform::SetLongVersion(QStringLiteral("Lumivane 1.0.0, Qt %1").arg(QString::fromLatin1(qVersion())));
+  aboutBox::aboutBox* box = aboutBox::Instance();
+  box->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  for (QLabel* label : {box->StaticText1, box->ShortVersion, box->LongVersion, box->StaticText5, box->StaticText6}) {
+    EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+    EXPECT_TRUE(textfits::LabelFits(*label));
+  }
+  EXPECT_TRUE(textfits::ButtonFits(*box->PushButton1));
+  textfits::SaveScreenshot(*box, "about-box");
   CloseAndSettle(box);
   platform::SetLongVersion(QString());
 }

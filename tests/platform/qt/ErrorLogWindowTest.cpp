@@ -113,7 +113,7 @@ TEST(ErrorLogWindowTest, WindowSettings) {
   EXPECT_TRUE(w->efLog->isReadOnly());
   EXPECT_TRUE(w->efLog->toPlainText().isEmpty());
   EXPECT_EQ(w->efLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(w->efLog->font().pointSize(), 12);
+  EXPECT_EQ(w->efLog->font().pixelSize(), 12);  // pixels, whatever the screen's dpi
   EXPECT_EQ(w->pbOK->geometry(), QRect(350, 260, 80, 20));
   EXPECT_EQ(w->pbOK->text(), "OK");
   EXPECT_TRUE(w->pbOK->isDefault());

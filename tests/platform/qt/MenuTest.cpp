@@ -7,9 +7,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "TextFits.h"
 
 #include <memory>
 #include <string>
@@ -45,24 +48,24 @@ const std::vector<Row> kMenuTree = {
     {"UntitledMenu4", "FileOpen", "MenuItem", "&Open CIF...", "Cmd+O", Keys(Cmd, Qt::Key_O)},
     {"UntitledMenu4", "FileSave", "MenuItem", "&Save Image...", "Cmd+S", Keys(Cmd, Qt::Key_S)},
     {"UntitledMenu4", "FileClose", "MenuItem", "&Close", "Cmd+W", Keys(Cmd, Qt::Key_W)},
-    {"UntitledMenu4", "UntitledMenu6", "MenuItem", "-", "", None},
+    {"UntitledMenu4", "UntitledMenu6", "MenuItem", "", "", None},
     {"UntitledMenu4", "FilePageSetup", "MenuItem", "P&age Setup...", "Cmd+Shift+P", Keys(CmdShift, Qt::Key_P)},
     {"UntitledMenu4", "FilePrint", "MenuItem", "&Print...", "Cmd+P", Keys(Cmd, Qt::Key_P)},
-    {"UntitledMenu4", "UntitledMenu5", "MenuItem", "-", "", None},
+    {"UntitledMenu4", "UntitledMenu5", "MenuItem", "", "", None},
     {"UntitledMenu4", "FileQuit", "QuitMenuItem", "&Quit", "Cmd+Q", Keys(Cmd, Qt::Key_Q)},
     {"", "UntitledMenu1", "menu", "&View", "", None},
     {"UntitledMenu1", "ViewAxisA", "MenuItem", "View along &A axis", "Cmd+Option-A", Keys(CmdOption, Qt::Key_A)},
     {"UntitledMenu1", "ViewAxisB", "MenuItem", "View along &B axis", "Cmd+Option-B", Keys(CmdOption, Qt::Key_B)},
     {"UntitledMenu1", "ViewAxisC", "MenuItem", "View along &C axis", "Cmd+Option-C", Keys(CmdOption, Qt::Key_C)},
-    {"UntitledMenu1", "UntitledMenu3", "MenuItem", "-", "", None},
+    {"UntitledMenu1", "UntitledMenu3", "MenuItem", "", "", None},
     {"UntitledMenu1", "ViewProjection", "MenuItem", "View &Projection", "Cmd+Option-P", Keys(CmdOption, Qt::Key_P)},
     {"UntitledMenu1", "ViewGridVisible", "MenuItem", "&Draw Unit Cell", "Cmd+Option-G", Keys(CmdOption, Qt::Key_G)},
     {"UntitledMenu1", "ViewCoordAxis", "MenuItem", "&Draw Axis", "", None},
     {"UntitledMenu1", "ViewSurface", "MenuItem", "&Draw Surface", "", None},
-    {"UntitledMenu1", "UntitledMenu2", "MenuItem", "-", "", None},
+    {"UntitledMenu1", "UntitledMenu2", "MenuItem", "", "", None},
     {"UntitledMenu1", "ViewBrowser", "MenuItem", "Atom Browser", "", None},
     {"UntitledMenu1", "ViewSymmetry", "MenuItem", "Symmetry", "", None},
-    {"UntitledMenu1", "UntitledSeparator", "MenuItem", "-", "", None},
+    {"UntitledMenu1", "UntitledSeparator", "MenuItem", "", "", None},
     {"UntitledMenu1", "ViewViewOption", "MenuItem", "&View Options...", "", None},
     {"", "HelpMenu", "menu", "&Help", "", None},
     {"HelpMenu", "AppleAbout", "AppleMenuItem", "&About...", "", None},
@@ -82,6 +85,11 @@ std::vector<Row> ActualTree() {
   }
   return rows;
 }
+
+// Gives the style option a menu draws an item with.
+struct StyleProbe : QMenu {
+  using QMenu::initStyleOption;
+};
 
 class MenuTest : public ::testing::Test {
 protected:
@@ -111,7 +119,6 @@ TEST_F(MenuTest, EverythingIsCreatedVisibleEnabledAndAutoEnabled) {
   for (QMenu* menu : Menu::Instance().Menus()) {
     EXPECT_TRUE(menu->menuAction()->isEnabled());
     for (QAction* a : menu->actions()) {
-      EXPECT_EQ(a->isSeparator(), a->text() == "-") << a->objectName().toStdString();
       auto* item = qobject_cast<MenuItem*>(a);
       ASSERT_NE(item, nullptr);
       EXPECT_TRUE(item->AutoEnable);
@@ -119,6 +126,36 @@ TEST_F(MenuTest, EverythingIsCreatedVisibleEnabledAndAutoEnabled) {
     }
   }
   EXPECT_TRUE(HelpMenu()->isVisible());
+}
+
+TEST_F(MenuTest, SeparatorsArePlainLinesWithoutText) {
+  int separators = 0;
+  for (QMenu* menu : Menu::Instance().Menus()) {
+    for (QAction* a : menu->actions()) {
+      SCOPED_TRACE(a->objectName().toStdString());
+      // The items captioned "-" in the menus' tables, and only those.
+      EXPECT_EQ(a->isSeparator(), a->objectName().startsWith("Untitled"));
+      if (!a->isSeparator()) continue;
+      ++separators;
+      EXPECT_TRUE(a->text().isEmpty());
+      EXPECT_TRUE(a->shortcut().isEmpty());
+      // What the style is given to draw: a line with no label.
+      QStyleOptionMenuItem option;
+      StyleProbe().initStyleOption(&option, a);
+      EXPECT_EQ(option.menuItemType, QStyleOptionMenuItem::Separator);
+      EXPECT_TRUE(option.text.isEmpty());
+    }
+  }
+  EXPECT_EQ(separators, 5);
+  QMenu* view = Menu::Instance().Child("UntitledMenu1");
+  view->popup(QPoint(100, 100));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  textfits::SaveScreenshot(*view, "view-menu");
+  view->close();
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+  // Opening the menu decided the item states: back to all enabled.
+  for (QMenu* menu : Menu::Instance().Menus())
+    for (QAction* a : menu->actions()) a->setEnabled(true);
 }
 
 TEST_F(MenuTest, ShortcutTextsStandForCtrlAndAlt) {

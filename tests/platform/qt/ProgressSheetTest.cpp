@@ -1,6 +1,9 @@
 // The progress sheet on screen, with real worker threads.
 #include "platform/qt/ProgressSheet.h"
 #include "platform/RuntimeException.h"
+#include "util/Formatting.h"
+
+#include "TextFits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,9 +85,12 @@ TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
   platform::ProgressSheet sheet(state, &parent_);
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
-  EXPECT_EQ(sheet.size(), QSize(300, 84));
-  EXPECT_EQ(sheet.minimumSize(), QSize(300, 84));
-  EXPECT_EQ(sheet.maximumSize(), QSize(300, 84));
+  // 300 by 84, wider by what the status label needs beyond its 130.
+  const int wider = sheet.sStatus->width() - 130;
+  EXPECT_GE(wider, 0);
+  EXPECT_EQ(sheet.size(), QSize(300 + wider, 84));
+  EXPECT_EQ(sheet.minimumSize(), sheet.size());
+  EXPECT_EQ(sheet.maximumSize(), sheet.size());
   EXPECT_FALSE(sheet.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(sheet.windowFlags() & Qt::WindowMinMaxButtonsHint);
   EXPECT_EQ(sheet.windowTitle(), "");
@@ -94,12 +100,12 @@ TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
   EXPECT_EQ(sheet.barProgress->maximum(), 100);
   EXPECT_EQ(sheet.barProgress->value(), 0);
 
-  EXPECT_EQ(sheet.sStatus->geometry(), QRect(152, 21, 130, 20));
+  EXPECT_EQ(sheet.sStatus->geometry(), QRect(152, 21, 130 + wider, 20));
   EXPECT_EQ(sheet.sStatus->text(), "");
   EXPECT_TRUE(sheet.sStatus->alignment() & Qt::AlignLeft);
   EXPECT_FALSE(sheet.sStatus->wordWrap());
   EXPECT_EQ(sheet.sStatus->textInteractionFlags(), Qt::NoTextInteraction);
-  EXPECT_EQ(sheet.sStatus->font().pointSize(), 12);
+  EXPECT_EQ(sheet.sStatus->font().pixelSize(), 12);  // pixels, whatever the screen's dpi
   {
     // A monospaced font: narrow and wide letters take the same room.
     QFontMetrics metrics(sheet.sStatus->font());
@@ -107,15 +113,53 @@ TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
   }
   EXPECT_EQ(sheet.sStatus->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-  EXPECT_EQ(sheet.pbCancel->geometry(), QRect(211, 44, 69, 20));
+  EXPECT_EQ(sheet.pbCancel->geometry(), QRect(211 + wider, 44, 69, 20));
   EXPECT_EQ(sheet.pbCancel->text(), "Cancel");
   EXPECT_FALSE(sheet.pbCancel->isDefault());
   EXPECT_FALSE(sheet.pbCancel->autoDefault());
-  EXPECT_EQ(sheet.pbCancel->font().pointSize(), 12);
+  EXPECT_EQ(sheet.pbCancel->font().pixelSize(), 12);
 
   EXPECT_TRUE(sheet.UIUpdateTimer->isActive());  // from creation on
   EXPECT_EQ(sheet.UIUpdateTimer->interval(), 100);
   EXPECT_FALSE(sheet.UIUpdateTimer->isSingleShot());
+}
+
+TEST_F(ProgressSheetTest, EveryStatusTextFitsItsLabelOnScreen) {
+  // Remaining times as the workers post them (elapsed ticks at half done),
+  // from the first report's unknown time to four digits of minutes.
+  struct Case {
+    float elapsedTicks, fraction;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, "Remaining time : -- sec"},
+      {3600, 0.5f, "Remaining time : 60 sec"},
+      {60 * 3540, 0.5f, "Remaining time : 59 min"},
+      {60 * 59940, 0.5f, "Remaining time : 999 min"},
+      {60 * 599940, 0.5f, "Remaining time : 9999 min"},
+  };
+  std::vector<QString> texts = {"Opening..."};
+  for (const Case& c : cases) {
+    EXPECT_EQ(mSubRoutines::FormatTicks(c.elapsedTicks, c.fraction), c.text);
+    texts.push_back(QString::fromLatin1(c.text));
+  }
+  EXPECT_EQ(texts.back(), platform::ProgressSheet::kLongestStatusText);
+
+  Sheet state;
+  platform::ProgressSheet sheet(state, &parent_);
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  for (const QString& text : texts) {
+    state.SetText(text.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.sStatus->text() == text; }, 2000));
+    EXPECT_TRUE(textfits::LabelFits(*sheet.sStatus));
+  }
+  EXPECT_TRUE(textfits::ButtonFits(*sheet.pbCancel));
+  // The label stays clear of the sheet's right edge, as laid out.
+  EXPECT_EQ(sheet.width() - sheet.sStatus->geometry().right() - 1, 18);
+  textfits::SaveScreenshot(sheet, "progress-sheet");
+  state.Finish();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 2000));
 }
 
 TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingTheLast) {

@@ -1,0 +1,107 @@
+#include "worksheet/WorkSheetFileWriting.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace worksheet {
+
+namespace {
+
+// Writes all of `text` at the descriptor's position; false on an error.
+bool WriteAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Flushes and closes `fd`; false when either fails (the descriptor is closed in any case).
+bool SyncAndClose(int fd) {
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  return synced && closed;
+}
+
+// Writes `text` over the contents of the existing file `target`.
+WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return WriteResult::NotCreated;
+  // Reserve the space without changing the file: a full disk or quota then
+  // stops the save while the old text is still whole.  File systems that
+  // cannot reserve space are written all the same.
+  if (!text.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    ::close(fd);
+    return WriteResult::NotWritten;
+  }
+  const bool written = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  const bool closed = SyncAndClose(fd);
+  return written && closed ? WriteResult::Done : WriteResult::NotWritten;
+}
+
+}  // namespace
+
+int CreateNewFileForWriting(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFile create) {
+  std::error_code ec;
+  fs::path target = f;
+  if (fs::is_symlink(f, ec)) {
+    const fs::path resolved = fs::canonical(f, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && old.st_nlink > 1) return WriteInPlace(target, text);
+
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / (".lumivane-saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    fd = create(temp.c_str());
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return existed ? WriteInPlace(target, text) : WriteResult::NotCreated;
+
+  auto fail = [&temp]() {
+    ::unlink(temp.c_str());
+    return WriteResult::NotWritten;
+  };
+  if (existed) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      ::close(fd);
+      return fail();
+    }
+    [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);  // only possible for some users
+  }
+  if (!WriteAll(fd, text)) {
+    ::close(fd);
+    return fail();
+  }
+  if (!SyncAndClose(fd)) return fail();
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail();
+  // Make the rename itself durable.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return WriteResult::Done;
+}
+
+}  // namespace worksheet

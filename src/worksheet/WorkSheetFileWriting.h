@@ -1,0 +1,36 @@
+#pragma once
+// Putting a composed worksheet text into its file.
+//
+// The text normally goes to a new file beside the worksheet, is flushed to
+// the disk and renamed over the worksheet, so a failure at any step leaves
+// the old file as it was.  Where that cannot work the text is written into
+// the existing file instead: when no file can be created beside it (a
+// writable worksheet in a folder that is not), and when the worksheet has
+// more than one hard link, whose other names a rename would leave on the
+// old text.
+#include <filesystem>
+#include <string_view>
+
+namespace worksheet {
+
+enum class WriteResult {
+  Done,
+  NotCreated,  // no file could be created or opened for writing
+  NotWritten,  // a write, the flush or the close failed
+};
+
+// Creates the file `path`, which must not exist yet, for writing: its
+// descriptor, or -1 with errno set.
+using CreateNewFile = int (*)(const char* path);
+int CreateNewFileForWriting(const char* path);
+
+// Makes `text` the whole contents of the file f (a symbolic link is
+// followed and stays a link).  A new file beside f is made with `create`.
+// A file written beside f takes the old file's permissions (and, where
+// allowed, its owner); a file written in place keeps them.  Written in
+// place, the space is reserved first where the file system can, so a full
+// disk is found before the old text is touched.
+WriteResult WriteWholeFile(const std::filesystem::path& f, std::string_view text,
+                           CreateNewFile create = CreateNewFileForWriting);
+
+}  // namespace worksheet
