@@ -2,9 +2,9 @@
 // worksheet (Model::InitSymmetry): it is parsed in each of the six crystal
 // settings, and then a few fixed atoms (a general position, special
 // positions, one atom that names no element) are expanded by it, centre of
-// symmetry included, as a loaded scene expands a crystal.  The parser refuses
-// no text; a RuntimeException with a message for a text it cannot use is an
-// expected outcome.  Every operation parsed must hold finite numbers.
+// symmetry included, as a loaded scene expands a crystal.  A text the parser
+// refuses (a RuntimeException with its message) is an expected outcome; every
+// operation it gives must hold finite numbers.
 #include "FuzzSupport.h"
 
 #include "crystal/Model.h"

@@ -11,6 +11,7 @@
 #include "worksheet/WorkSheet1.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
