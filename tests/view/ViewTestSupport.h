@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -85,6 +88,11 @@ public:
   bool shift = false;
   bool control = false;
 };
+
+inline std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline Atom At(const std::string& name, int type, double x, double y, double z) {
   Atom a;
@@ -200,18 +208,27 @@ protected:
   }
   void TearDown() override { mGlobals::gSymmetryFile = savedSymmetryFile_; }
 
-  // A copy of a test worksheet with an atom database beside it.
+  // A copy of a test worksheet with an atom database beside it.  The
+  // non-crystal's stored projection becomes the whole number 12, which the
+  // slider can show (0.5 never matches the slider's text).
   fs::path Worksheet(const std::string& name) {
     const fs::path p = folder / name;
-    fs::copy_file(fs::path(LUMIVANE_TEST_DATA) / "worksheet" / name, p, fs::copy_options::overwrite_existing);
     const bool crystal = name == "crystal.WS1";
+    std::string text = Bytes(fs::path(LUMIVANE_TEST_DATA) / "worksheet" / name);
+    if (!crystal) {
+      const std::string from = "Projection Control\n0.5\n";
+      text.replace(text.find(from), from.size(), "Projection Control\n12\n");
+    }
+    folder.WriteBytes(name, text);
     std::vector<wstest::Row> rows;
     if (crystal)
       rows = {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
     else
       rows = {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
               {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
-    wstest::WriteRDB(p.parent_path() / (p.stem().string() + ".RDB"), rows);
+    const fs::path rdb = p.parent_path() / (p.stem().string() + ".RDB");
+    fs::remove(rdb);
+    wstest::WriteRDB(rdb, rows);
     return p;
   }
 
