@@ -47,7 +47,7 @@ float ViewState::UiToModelTranslateZ(float u) const { return static_cast<float>(
 // ---- Mouse events --------------------------------------------------------------------
 
 bool ViewState::MouseDown(int x, int y) {
-  if (Models.empty() || pInit) return false;
+  if (!pHasModel() || pInit) return false;
   pDownX = x;
   pDownY = y;
   pShiftKey = m_keys.ShiftKey();

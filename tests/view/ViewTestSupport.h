@@ -4,6 +4,7 @@
 // fixture with real worksheets (and their atom databases) in a scratch
 // folder.
 #include "../import/WSTestSupport.h"
+#include "../scene/SceneTestSupport.h"
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
 
@@ -94,15 +95,7 @@ inline std::string Bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline Atom At(const std::string& name, int type, double x, double y, double z) {
-  Atom a;
-  a.Name = name;
-  a.Type = type;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  return a;
-}
+using scenetest::At;
 
 // A scene built from atoms (fractional for a crystal, Angstrom otherwise).
 inline std::shared_ptr<ModelOpenGL> Scene(bool crystal, const std::array<double, 6>& cell,
