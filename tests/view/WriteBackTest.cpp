@@ -1,0 +1,339 @@
+// The worksheet of the suite: reading it into the view, the change test,
+// and the write-back of the orientation on real worksheets.
+#include "ViewTestSupport.h"
+
+#include "import/Exporter.h"
+
+#include <functional>
+
+namespace {
+
+using viewtest::Bytes;
+using viewtest::WorksheetViewTest;
+using State = WorkSheet1::eMODELVIEW_STATE;
+namespace fs = std::filesystem;
+
+class WriteBack : public WorksheetViewTest {
+protected:
+  // A drag that turns the view.
+  void Turn() {
+    state.pViewMode = 0;
+    state.MouseMove(300, 170);
+    ASSERT_TRUE(state.MouseDown(300, 170));
+    state.MouseDrag(320, 160);
+    state.MouseUp();
+  }
+};
+
+TEST_F(WriteBack, SuiteModeRewritesTheWorksheetAsOpenedAtOnce) {
+  const fs::path ws = Worksheet("crystal.WS1");
+  ShowFromSuite(ws);
+  EXPECT_EQ(state.m_clWS->CheckModelViewState(ws), State::OPENED);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+}
+
+struct Outcome {
+  const char* name;
+  const char* file;
+  std::function<void(view::ViewState&)> change;
+  enum Close { CancelClose, CloseButton, UseThis } close;
+  platform::Answer answer;
+  int questions;
+  bool saved;
+  State state;
+  bool orientationWritten;
+  bool settingChanged;
+};
+
+TEST_F(WriteBack, OutcomesOfClosingAndTakingTheView) {
+  const auto none = [](view::ViewState&) {};
+  const auto turn = [](view::ViewState& s) {
+    s.MouseMove(300, 170);
+    ASSERT_TRUE(s.MouseDown(300, 170));
+    s.MouseDrag(320, 160);
+    s.MouseUp();
+  };
+  const Outcome outcomes[] = {
+      {"stand-alone", "noncrystal.WS1", [&](view::ViewState& s) { turn(s); s.m_isStandAlone = true; },
+       Outcome::CancelClose, platform::Answer::Yes, 0, false, State::OPENED, false, false},
+      {"crystal unchanged", "crystal.WS1", none, Outcome::CancelClose, platform::Answer::Yes, 0, true,
+       State::NOT_CHANGED, false, false},
+      {"crystal setting changed", "crystal.WS1",
+       [](view::ViewState& s) { s.m_nCrystalSetting = (s.m_nCrystalSetting + 1) % 3; }, Outcome::CancelClose,
+       platform::Answer::Yes, 0, true, State::CHANGED, false, true},
+      {"crystal turned: no question", "crystal.WS1", turn, Outcome::CancelClose, platform::Answer::Yes, 0, true,
+       State::NOT_CHANGED, false, false},
+      {"non-crystal untouched", "noncrystal.WS1", none, Outcome::CancelClose, platform::Answer::Yes, 0, true,
+       State::NOT_CHANGED, false, false},
+      {"non-crystal turned, Yes", "noncrystal.WS1", turn, Outcome::CancelClose, platform::Answer::Yes, 1, true,
+       State::CHANGED, true, false},
+      {"non-crystal turned, No", "noncrystal.WS1", turn, Outcome::CancelClose, platform::Answer::No, 1, true,
+       State::NOT_CHANGED, false, false},
+      {"non-crystal slider moved, Close, Yes", "noncrystal.WS1", [](view::ViewState& s) { s.SetSliderValue(3); },
+       Outcome::CloseButton, platform::Answer::Yes, 1, true, State::CHANGED, true, false},
+      {"use this orientation, untouched", "noncrystal.WS1", none, Outcome::UseThis, platform::Answer::No, 0, true,
+       State::CHANGED, true, false},
+  };
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.name);
+    state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
+    renderer.objects.Reset();  // as every load does
+    renderer.grids.Reset();
+    messages.asked.clear();
+    messages.answers = {o.answer};
+    const fs::path ws = Worksheet(o.file);
+    const auto original = Read(ws);
+    ShowFromSuite(ws);
+    const std::string opened = Bytes(ws);
+    o.change(state);
+    if (o.close == Outcome::CloseButton) state.CloseButtonPushed();
+    if (o.close == Outcome::UseThis) state.UseThisOrientation();
+    state.CancelClose();  // the closing that follows every path
+    state.CancelClose();  // and the one the quit raises
+    EXPECT_FALSE(state.m_isLoaded);
+    EXPECT_FALSE(state.pInit);
+    EXPECT_EQ(messages.asked, std::vector<std::string>(o.questions, view::kUseOrientationQuestion));
+    if (!o.saved) {
+      EXPECT_EQ(Bytes(ws), opened);
+      continue;
+    }
+    const auto back = Read(ws);
+    EXPECT_EQ(back->CheckModelViewState(ws), o.state);
+    EXPECT_TRUE(back->hasMW);
+    EXPECT_EQ(back->useRotation, !back->m_isCrystal);
+    EXPECT_EQ(back->Opt8, o.settingChanged ? (original->Opt8 + 1) % 3 : original->Opt8);
+    EXPECT_EQ(back->GetRotatedUnit() != original->GetRotatedUnit(), o.orientationWritten);
+    if (o.orientationWritten) {
+      EXPECT_TRUE(back->IsTranslate_modelview());
+      const CoordBlock t = back->GetModelViewTranslation_modelview();
+      EXPECT_NEAR(t.x, state.pModelTranslate.X(), 1e-5);
+      EXPECT_NEAR(t.z, state.pModelTranslate.Z(), 1e-5 * std::abs(t.z));
+      EXPECT_EQ(back->GetModelViewProjectionForLastView(), state.SliderValue());
+    } else {
+      EXPECT_EQ(back->IsTranslate_modelview(), original->IsTranslate_modelview());
+      EXPECT_EQ(back->GetMatrix()[5], original->GetMatrix()[5]);
+      EXPECT_EQ(back->GetModelViewProjectionForLastView(), original->GetModelViewProjectionForLastView());
+    }
+  }
+}
+
+TEST_F(WriteBack, TheBoxOfANanometreWorksheetIsATenthOfTheRotatedPositions) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  ShowFromSuite(ws);
+  ASSERT_EQ(state.m_clWS->GetImportConvToFracUnit(), WorkSheet1::eImportConvToFracUnit::Nanometer);
+  renderer.scale = 2.0f;  // the drawing scale multiplies the box
+  Turn();
+  const std::vector<Vector> rotated = state.GetRotatedAtoms();
+  ASSERT_EQ(rotated.size(), 4u);
+  float xMax = -1e30f, zMin = 1e30f;
+  for (const Vector& v : rotated) {
+    xMax = std::max(xMax, static_cast<float>(v.X()));
+    zMin = std::min(zMin, static_cast<float>(v.Z()));
+  }
+  state.UseThisOrientation();
+  const auto back = Read(ws);
+  EXPECT_NEAR(back->GetRotatedUnit()[boxblock::XMax], xMax * 0.1, 1e-6);
+  EXPECT_NEAR(back->GetRotatedUnit()[boxblock::ZMin], zMin * 0.1, 1e-6);
+  // The positions: the view's rotation times the scale, without translation.
+  const Vector& p = renderer.objects.GetElem(1)->Position();
+  const MatrixBlock& m = renderer.matrix;
+  EXPECT_NEAR(rotated[1].X(), 2 * (m(0, 0) * p.X() + m(0, 1) * p.Y() + m(0, 2) * p.Z()), 1e-5);
+}
+
+TEST_F(WriteBack, TurnZoomPanAndTakeTheViewComeBackOnTheNextLoad) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  ShowFromSuite(ws);
+  Turn();
+  state.pViewMode = 1;
+  ASSERT_TRUE(state.MouseDown(100, 200));
+  state.MouseDrag(100, 170);
+  state.MouseUp();
+  state.pViewMode = 2;
+  ASSERT_TRUE(state.MouseDown(100, 200));
+  state.MouseDrag(130, 215);
+  state.MouseUp();
+  state.SetSliderValue(30);
+  const MatrixBlock shown = renderer.matrix;
+  const Vector translation = state.pModelTranslate;
+  state.UseThisOrientation();
+
+  viewtest::FakeWindow window2;
+  viewtest::FakeRenderer renderer2;
+  viewtest::FakeKeys keys2;
+  view::ViewState again(window2, renderer2, keys2);
+  again.m_isStandAlone = false;
+  again.SetWSfile(ws);
+  auto scene = std::make_shared<ModelOpenGL>();
+  ASSERT_TRUE(scene->InitializeWithWS(nullptr, ws, false));
+  again.Models = {scene};
+  ASSERT_TRUE(again.Init());
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(renderer2.matrix(r, c), shown(r, c), 1e-6) << r << "," << c;
+  EXPECT_NEAR(again.pModelTranslate.X(), translation.X(), 1e-5);
+  EXPECT_NEAR(again.pModelTranslate.Y(), translation.Y(), 1e-5);
+  EXPECT_NEAR(again.pModelTranslate.Z(), translation.Z(), 1e-5 * std::abs(translation.Z()));
+  EXPECT_EQ(again.SliderValue(), 30);
+  EXPECT_EQ(window2.slider, 30);
+}
+
+TEST_F(WriteBack, TheOlderTranslationIsTurnedIntoTheView) {
+  // crystal.WS1: a non-zero stored matrix S with Translation 0.1 -0.2 -30 1.5 2.25 -3.
+  const fs::path ws = Worksheet("crystal.WS1");
+  ShowFromSuite(ws);
+  MatrixBlock expected;
+  OpenGLModule::IdentityMatrix(expected);
+  OpenGLModule::MultMatrix3x3(state.pCViewMatrix, state.m_clWS->GetMatrix(), expected);
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(expected));
+  Vec4Block b;
+  OpenGLModule::MultMatrixVect(expected, Vec4Block{1.5f, 2.25f, -3.0f, 0.0f}, b);
+  EXPECT_EQ(state.pUiTranslateZ, static_cast<float>(-30.0f + b.z / state.pMoveScale));
+  EXPECT_EQ(state.pUiTranslateX, state.ModelToUiTranslateXY(b.x));
+  EXPECT_EQ(state.pModelTranslate.X(), b.x);
+  EXPECT_EQ(state.pModelTranslate.Z(), state.UiToModelTranslateZ(state.pUiTranslateZ));
+  // The first frame already shows the shift.
+  EXPECT_NEAR(renderer.matrix(0, 3), b.x, 1e-6);
+  EXPECT_NEAR(renderer.matrix(1, 3), b.y, 1e-6);
+  EXPECT_EQ(state.SliderValue(), 0);  // a crystal with a block: nearly parallel
+}
+
+TEST_F(WriteBack, AModelViewTranslationIsTakenAsItIsForANonCrystalOnly) {
+  // noncrystal.WS1: Translation_modelview -0.033333335 0.0000001 7.5, projection 0.5.
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  ShowFromSuite(ws);
+  EXPECT_EQ(state.pModelTranslate.X(), -0.033333335f);
+  EXPECT_EQ(state.pModelTranslate.Z(), 7.5f);
+  EXPECT_EQ(state.pUiTranslateZ, state.ModelToUiTranslateZ(7.5f));
+  MatrixBlock expected;
+  OpenGLModule::IdentityMatrix(expected);
+  OpenGLModule::MultMatrix3x3(state.pCViewMatrix, state.m_clWS->GetMatrix(), expected);
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(expected));
+
+  // A crystal with such a translation: along its axis at the home distance.
+  viewtest::FakeWindow w;
+  viewtest::FakeRenderer r;
+  viewtest::FakeKeys k;
+  view::ViewState crystal(w, r, k);
+  const fs::path cws = Worksheet("crystal.WS1");
+  crystal.SetWSfile(cws);
+  crystal.m_clWS->IsTranslate_modelview(true);
+  auto scene = std::make_shared<ModelOpenGL>();
+  ASSERT_TRUE(scene->InitializeWithWS(nullptr, cws, false));
+  crystal.Models = {scene};
+  ASSERT_TRUE(crystal.Init());
+  EXPECT_EQ(crystal.pModelTranslate.Z(), static_cast<float>(-crystal.pHomeZ));
+  EXPECT_EQ(crystal.pModelTranslate.X(), 0.0);
+  const auto shownRows = viewtest::Rows(r.matrix);
+  crystal.ChangeViewAxis((crystal.m_nCrystalSetting + 2) % 3);
+  EXPECT_EQ(shownRows, viewtest::Rows(r.matrix));
+}
+
+TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionText) {
+  struct Case {
+    const char* name;
+    std::function<void(view::ViewState&, MatrixBlock&)> change;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"untouched", [](view::ViewState&, MatrixBlock&) {}, false},
+      {"a change the text does not show",
+       [](view::ViewState&, MatrixBlock& m) { m(0, 1) = std::nextafter(m(0, 1), 2.0f); }, false},
+      {"a matrix entry", [](view::ViewState&, MatrixBlock& m) { m(0, 1) += 0.001f; }, true},
+      {"translation x", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.X(s.pModelTranslate.X() + 1e-3); }, true},
+      {"translation y", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.Y(1e-3); }, true},
+      {"translation z", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.IncZ(-1); }, true},
+      {"slider away and back", [](view::ViewState& s, MatrixBlock&) { s.SetSliderValue(40); s.SetSliderValue(25); }, false},
+      {"slider moved", [](view::ViewState& s, MatrixBlock&) { s.SetSliderValue(24); }, true},
+      {"stored projection 12.5", [](view::ViewState& s, MatrixBlock&) {
+         s.m_clWS->SetModelViewProjectionForLastView(12.5);
+         s.SetSliderValue(12);
+       }, true},
+  };
+  EXPECT_FALSE(state.ParameterChanged());  // no view set up yet
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.m_clWS = std::make_shared<WorkSheet1>();
+    state.m_clWS->SetModelViewProjectionForLastView(25);
+    state.Models.clear();
+    state.SetSliderValue(25);
+    Show(viewtest::Cubic(4.0));
+    c.change(state, renderer.matrix);
+    EXPECT_EQ(state.ParameterChanged(), c.changed);
+  }
+}
+
+TEST_F(WriteBack, AWorksheetThatIsMissingOrUnreadableLeavesTheViewStandAlone) {
+  const fs::path missing = folder / "none.WS1";
+  state.SetWSfile(missing);
+  EXPECT_TRUE(state.m_isStandAlone);
+  EXPECT_TRUE(state.m_fiWSPath.empty());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0],
+            missing.string() + " workSheet file not found, change will not be reflected on the worksheet file.");
+
+  const fs::path folderNamedLikeAWorksheet = folder / "dir.WS1";
+  fs::create_directory(folderNamedLikeAWorksheet);
+  state.m_isStandAlone = false;
+  state.SetWSfile(folderNamedLikeAWorksheet);
+  EXPECT_TRUE(state.m_isStandAlone);
+  EXPECT_TRUE(state.m_fiWSPath.empty());
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_NE(messages.shown[1].find("could not be read"), std::string::npos);
+
+  // No file: a new document, nothing else changes.
+  state.m_clWS->Opt8 = 2;
+  state.SetWSfile({});
+  EXPECT_EQ(state.m_clWS->Opt8, 0);
+  EXPECT_TRUE(state.m_isStandAlone);
+
+  const fs::path ws = Worksheet("crystal.WS1");
+  state.SetWSfile(ws);
+  EXPECT_FALSE(state.m_isStandAlone);
+  EXPECT_EQ(state.m_fiWSPath, ws);
+  EXPECT_EQ(state.m_clWS->Cell[0], 5.431);
+}
+
+TEST_F(WriteBack, NothingIsWrittenForAViewThatWasNeverSetUp) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  const std::string before = Bytes(ws);
+  state.SetWSfile(ws);
+  state.m_isLoaded = true;
+  state.UpdateWS(true);
+  state.CancelClose();
+  EXPECT_EQ(Bytes(ws), before);
+  EXPECT_TRUE(messages.asked.empty());
+}
+
+TEST_F(WriteBack, WithoutSpheresTheStoredBoxStaysAndTheRestIsWritten) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  const auto original = Read(ws);
+  ShowFromSuite(ws);
+  Turn();
+  renderer.objects.Reset();  // a later load emptied the renderer and failed
+  state.UseThisOrientation();
+  const auto back = Read(ws);
+  EXPECT_EQ(back->GetRotatedUnit(), original->GetRotatedUnit());
+  EXPECT_EQ(back->CheckModelViewState(ws), State::CHANGED);
+  EXPECT_NE(back->GetMatrix()[0], original->GetMatrix()[0]);
+}
+
+TEST_F(WriteBack, FailedSavesAreReported) {
+  // An exception from the writer while the view is set up (no Symmetry file
+  // for the header) is a failed save: reported, and the view is ready.
+  const fs::path ws = Worksheet("crystal.WS1");
+  fs::remove(mGlobals::gSymmetryFile);
+  ShowFromSuite(ws);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind(view::kSaveFailedMessage, 0), 0u);
+  EXPECT_TRUE(state.ModelInit);
+  EXPECT_FALSE(state.pInit);
+
+  // A file that may not be written: the writer's message, then ours.
+  folder.WriteBytes("Symmetry", " 227         Fd-3m\n");
+  fs::permissions(ws, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  state.CancelClose();
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown.back(), view::kSaveFailedMessage);
+  fs::permissions(ws, fs::perms::owner_all);
+}
+
+}  // namespace
