@@ -30,10 +30,7 @@ void Build(benchmark::State& state, bool newBlocks) {
     worker.atoms = &spheres;
     worker.nH = kShape.nH;
     worker.nV = kShape.nV;
-    worker.sVert = mesh.sVert.span();
-    worker.sNormal = mesh.sNormal.span();
-    worker.sColor = mesh.sColor.span();
-    worker.sIndex = mesh.sIndex.span();
+    worker.SetBlocks(mesh);
     worker.MaxThreads = static_cast<unsigned>(state.range(0));
     worker.Event_Run();
     if (!worker.Finished) state.SkipWithError("the build did not finish");

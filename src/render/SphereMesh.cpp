@@ -139,6 +139,13 @@ void WriteMesh(const SphereTemplate& t, const Elem3D& e, std::int64_t m, const P
 
 }  // namespace
 
+void PrepareDrawDataThread::SetBlocks(SphereMesh& mesh) {
+  sVert = mesh.sVert.span();
+  sNormal = mesh.sNormal.span();
+  sColor = mesh.sColor.span();
+  sIndex = mesh.sIndex.span();
+}
+
 bool PrepareDrawDataThread::IsCanceled() const { return ProgressWindow != nullptr && ProgressWindow->Canceled(); }
 
 void PrepareDrawDataThread::Event_Run() {
@@ -207,10 +214,7 @@ bool PrepareDrawDataByThread(platform::Window* parent, int nH, int nV, const Gro
   worker.atoms = &spheres;
   worker.nH = nH;
   worker.nV = nV;
-  worker.sVert = mesh.sVert.span();
-  worker.sNormal = mesh.sNormal.span();
-  worker.sColor = mesh.sColor.span();
-  worker.sIndex = mesh.sIndex.span();
+  worker.SetBlocks(mesh);
   return scene::RunWorker(parent, "Preparing Draw Data for All Atoms", worker);
 }
 

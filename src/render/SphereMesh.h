@@ -113,6 +113,8 @@ public:
   void Event_Run();
   // The sheet's Canceled; false without a sheet.
   bool IsCanceled() const;
+  // Points the four output blocks at mesh's.
+  void SetBlocks(SphereMesh& mesh);
 
   const GroupElem3D* atoms = nullptr;
   int nH = 0;

@@ -30,10 +30,7 @@ struct Build {
     worker.atoms = &list;
     worker.nH = shape.nH;
     worker.nV = shape.nV;
-    worker.sVert = mesh.sVert.span();
-    worker.sNormal = mesh.sNormal.span();
-    worker.sColor = mesh.sColor.span();
-    worker.sIndex = mesh.sIndex.span();
+    worker.SetBlocks(mesh);
     worker.ProgressWindow = &sheet;
   }
   std::array<float, 3> Vertex(std::int64_t k) const { return Triple(mesh.sVert.span(), k); }
