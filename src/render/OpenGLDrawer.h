@@ -16,10 +16,12 @@
 // The grid lines (list 6), the box faces (list 7), the point cloud (list 5)
 // and the icospheres (lists 1 to 3) are GL display lists with those fixed
 // numbers.  The spheres are kept as a snapshot in GL buffer objects: on
-// Mesa's software renderer replaying a display list of 100,000 spheres costs
-// several times a direct draw of the same arrays, while buffer objects draw
-// at least as fast as the arrays.  A cache that was never made in the
-// current context (a new context) is made whatever the flag says.
+// Mesa's software renderer a frame of 100,000 spheres (12 million triangles)
+// drawn from buffer objects took 0.3 to 0.7 times as long as a direct draw of
+// the client arrays, while a display list replayed no faster than the direct
+// // draw and took 3.5 s to compile (bench/render_frame.cpp).  A cache that was
+// never made in the current context (a new context) is made whatever the
+// flag says.
 //
 // Every operation runs with a GL context current, on its thread.  Bad input
 // (an index block shorter than count1 * count2 * 3, an index past the vertex
