@@ -1,7 +1,7 @@
 #pragma once
 // The sphere list of the renderer's benchmarks: `count` spheres of radius
 // 0.3 on a cubic lattice of spacing 1 around the origin, coloured by place.
-#include "render/SceneLists.h"
+#include "scene/GroupElem3D.h"
 
 #include <cmath>
 #include <cstdint>

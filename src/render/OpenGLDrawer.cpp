@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/RuntimeException.h"
-#include "render/SceneLists.h"
+#include "scene/Grid3D.h"
+#include "scene/GroupElem3D.h"
 
 namespace OpenGLModule {
 

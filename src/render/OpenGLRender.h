@@ -17,7 +17,9 @@
 
 #include "geometry/MatrixBlock.h"
 #include "render/OpenGLDrawer.h"
-#include "render/SceneLists.h"
+#include "scene/Grid3D.h"
+#include "scene/GroupElem3D.h"
+#include "scene/ModelOpenGL.h"
 #include "render/SphereMesh.h"
 
 namespace OpenGLModule {

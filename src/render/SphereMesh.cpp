@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/RuntimeException.h"
-#include "render/SceneLists.h"
+#include "scene/GroupElem3D.h"
 #include "scene/WorkerLoop.h"
 #include "util/LoopProgress.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Sphere lists for the renderer's tests.
-#include "render/SceneLists.h"
+#include "scene/GroupElem3D.h"
 
 #include <cstdint>
 
