@@ -137,17 +137,21 @@ void CheckFinite(const std::vector<Atom>& atoms, const char* which) {
 
 void LoadAsTheProgramDoes(FileKind kind, const fs::path& file, std::chrono::milliseconds stepLimit) {
   ModelOpenGL scene;
-  TheUser& user = User();
-  user.scene = &scene;
-  user.stepLimit = stepLimit;
+  // The user looks at this scene until the load has ended, also by an
+  // exception.
+  struct Watching {
+    TheUser& user;
+    ~Watching() { user.scene = nullptr; }
+  } watching{User()};
+  watching.user.scene = &scene;
+  watching.user.stepLimit = stepLimit;
   bool loaded = false;
   try {
     loaded = kind == FileKind::CIF ? scene.InitializeWithCIF(nullptr, file, true)
                                    : scene.InitializeWithWS(nullptr, file, false);
   } catch (const UnsupportedFormatException&) {
-    loaded = false;
+    return;
   }
-  user.scene = nullptr;
   if (!loaded) return;
 
   CheckFinite(scene.Atoms, "atom");
