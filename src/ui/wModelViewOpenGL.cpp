@@ -3,7 +3,7 @@
 #include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 #include "ui/AppServices.h"
 #include "worksheet/WorkSheet1.h"
 

@@ -6,7 +6,7 @@
 #include "FakeMessages.h"
 #include "TextFits.h"
 #include "UiTestSupport.h"
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
