@@ -452,6 +452,10 @@ void wModelViewOpenGL::LoadModelWithWS(const std::filesystem::path& file) { pLoa
 void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) {
   LoadRequests.push_back({worksheet ? LoadRequest::Kind::WorkSheet : LoadRequest::Kind::CIF, file});
   if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
+  if (RecordLoadsOnly) {
+    ModelInit = false;
+    return;
+  }
 
   const bool setBusy = !pInit;
   pInit = true;

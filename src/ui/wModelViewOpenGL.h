@@ -107,6 +107,9 @@ public:
   };
   std::vector<LoadRequest> LoadRequests;
   std::function<void(const LoadRequest&)> OnLoadRequest;
+  // Loads are recorded (and seen by OnLoadRequest) but not run: for tests
+  // of the application's routing of files to the window.
+  bool RecordLoadsOnly = false;
 
   // The hooks of the auxiliary windows (set at start-up): the atom list of
   // the loaded scene (its imported atoms when `original`), the symmetry list.

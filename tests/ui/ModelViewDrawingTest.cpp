@@ -105,7 +105,6 @@ TEST_F(ModelViewDrawing, ModeButtonsActAsOneRadioGroup) {
 TEST_F(ModelViewDrawing, ADragTurnsTheModelAndTheAxisButtonsSetTheView) {
   Load(kData / "LaCl3.cif");
   const QImage before = Frame();
-  const MatrixBlock m0 = w->View().pInitialModelViewMatrix;
   QWidget* s = w->OpenGLSurface1;
   const QPoint c(s->width() / 2, s->height() / 2);
   QTest::mouseMove(s, c);
@@ -113,10 +112,9 @@ TEST_F(ModelViewDrawing, ADragTurnsTheModelAndTheAxisButtonsSetTheView) {
   for (int i = 1; i <= 5; ++i) QTest::mouseMove(s, c + QPoint(8 * i, 5 * i));
   QTest::mouseRelease(s, Qt::LeftButton, {}, c + QPoint(40, 25));
   EXPECT_TRUE(w->View().ParameterChanged());
-  EXPECT_FALSE(w->View().pCenterMoveSection || false);
+  EXPECT_FALSE(w->View().pCenterMoveSection);  // the release's frame placed the centre
   const QImage turned = Frame();
   EXPECT_NE(turned, before);
-  (void)m0;
 
   // View along c gives the first view of a crystal again.
   QTest::mouseClick(w->bbDirection[2], Qt::LeftButton);
