@@ -503,8 +503,8 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   ControlsEnabled(true);
   if (setBusy && !m_bInitPending) pInit = false;
   if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
-  else CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
-  if (worksheet) CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
+  // The pop-up is for a crystal worksheet of the suite only.
+  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
 }
 
 void wModelViewOpenGL::pInitWhenPainted() {
