@@ -6,11 +6,11 @@
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
-#include "platform/qt/BundlePictures.h"
-#include "platform/qt/ErrorLogWindow.h"
-#include "platform/qt/Menu.h"
+#include "ui/BundlePictures.h"
+#include "ui/ErrorLogWindow.h"
+#include "ui/Menu.h"
 #include "platform/qt/ProgressSheet.h"
-#include "platform/qt/aboutBox.h"
+#include "ui/aboutBox.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
