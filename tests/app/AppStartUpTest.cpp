@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <fstream>
+#include <iterator>
+
 using namespace apptest;
 
 TEST(StartUp, ShowsExactlyOneMainWindowInStandAloneMode) {
@@ -165,7 +168,8 @@ void AnswerOpenDialog(const fs::path& choice, QString* filter, int triesLeft = 2
 TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   App& app = TheApp();
   Scratch s;
-  const fs::path cif = s.File("chosen.cif");
+  std::ifstream rockSalt(fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif", std::ios::binary);
+  const fs::path cif = s.File("chosen.cif", std::string(std::istreambuf_iterator<char>(rockSalt), {}));
   Window* window = wModelViewOpenGL::Instance();
   app.m_isStandAlone = true;
   window->LoadRequests.clear();
@@ -181,7 +185,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   EXPECT_FALSE(app._FileOpen_Action());
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, cif);
-  EXPECT_EQ(window->Title(), "chosen.cif");
+  EXPECT_EQ(window->Title(), "NaCl");  // the loaded model's name, from its data block
   EXPECT_TRUE(messages.shown.empty());
   window->LoadRequests.clear();
 }
