@@ -1,7 +1,7 @@
 #pragma once
 // The full operation lists (centring translations included) of a few cubic
-// space groups in their standard settings, written in the x,y,z form of CIF
-// files.
+// and hexagonal space groups in their standard settings, written in the
+// x,y,z form of CIF files.
 // Fm-3m, 192 operations.
 inline const char* const kFm3m =
     "x,y,z;x,y,-z;x,-y,z;x,-y,-z;-x,y,z;-x,y,-z;-x,-y,z;-x,-y,-z;x,z,y;x,z,-y;x,-z,y;x,-z,-y;"
@@ -104,3 +104,15 @@ inline const char* const kFd3m =
     "-z+1/2,x+3/4,y+1/4;z+3/4,-x+1/2,y+1/4;z+3/4,x+3/4,-y;-z+1/2,-y+1/2,-x;"
     "-z+1/2,y+3/4,x+1/4;z+3/4,-y+1/2,x+1/4;z+3/4,y+3/4,-x";
 
+
+// P6_3/mmc (194), 24 operations.
+inline const char* const kP63mmc =
+    "x,y,z;-y,x-y,z;-x+y,-x,z;-x,-y,z+1/2;y,-x+y,z+1/2;x-y,x,z+1/2;y,x,-z;x-y,-y,-z;"
+    "-x,-x+y,-z;-y,-x,-z+1/2;-x+y,y,-z+1/2;x,x-y,-z+1/2;-x,-y,-z;y,-x+y,-z;x-y,x,-z;"
+    "x,y,-z+1/2;-y,x-y,-z+1/2;-x+y,-x,-z+1/2;-y,-x,z;-x+y,y,z;x,x-y,z;y,x,z+1/2;"
+    "x-y,-y,z+1/2;-x,-x+y,z+1/2";
+
+// P6_3mc (186), 12 operations.
+inline const char* const kP63mc =
+    "x,y,z;-y,x-y,z;-x+y,-x,z;-x,-y,z+1/2;y,-x+y,z+1/2;x-y,x,z+1/2;-y,-x,z;-x+y,y,z;"
+    "x,x-y,z;y,x,z+1/2;x-y,-y,z+1/2;-x,-x+y,z+1/2";
