@@ -2,6 +2,8 @@
 // positions under the 48 operations of Pm-3m, 4.8 million atoms out.
 #include "crystal/Model.h"
 
+#include "../tests/crystal/SpaceGroupOperations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,23 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The 48 operations of Pm-3m (m-3m about the origin).
-std::string Pm3mOperations() {
-  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
-                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
-  std::string ops;
-  for (const auto& p : perms)
-    for (int signs = 0; signs < 8; ++signs) {
-      if (!ops.empty()) ops += ';';
-      for (int f = 0; f < 3; ++f) {
-        if (f) ops += ',';
-        if (signs & (1 << f)) ops += '-';
-        ops += p[f];
-      }
-    }
-  return ops;
-}
 
 std::vector<Atom> GeneralPositions(std::size_t count) {
   std::mt19937_64 random(20261212);

@@ -19,9 +19,9 @@ namespace {
 
 // The grid of ImageSet: kCells cells along each axis.  A candidate is
 // compared with the positions kept in the cells that its tolerance box
-// touches (one or two along each axis); a cell is wide enough to hold at
-// most 4 positions along each axis that are not one atom, so a test looks
-// at no more than 8 * 64 positions.
+// touches (one or two along each axis, two in about a quarter of the
+// cases).  A cell holds at most 8 positions along each axis that are not
+// one atom, so a test looks at no more than 8 cells of 512 positions.
 constexpr int kCellBits = 7;
 constexpr std::uint32_t kCells = 1u << kCellBits;
 constexpr std::uint32_t kCellMask = kCells - 1;
@@ -42,17 +42,6 @@ constexpr std::size_t kImagesPerCheck = 65536;
 constexpr std::size_t kMaxReserve = std::size_t{1} << 23;
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// mSubRoutines::ONE (x - floor(x) in single precision) without a call to
-// floor where the value allows: the expansion takes it three times per
-// image.
-inline float FractionalPart(float x) {
-  const double v = x;
-  if (!(std::fabs(v) < 1.0e15)) return mSubRoutines::ONE(x);
-  double floor = static_cast<double>(static_cast<std::int64_t>(v));
-  if (floor > v) floor -= 1.0;
-  return static_cast<float>(v - floor);
-}
 
 double Reduced(double d) {
   d = std::fabs(d);
@@ -128,7 +117,7 @@ private:
     explicit Helpers(Expansion& e) : m_e(e) {}
     ~Helpers() {
       m_e.m_stop.store(true);
-      m_e.m_committed.store(std::numeric_limits<std::int64_t>::max());
+      m_e.m_committed.store(m_e.m_chunkCount);  // wakes the helpers waiting for room
       m_e.m_committed.notify_all();
       for (std::thread& t : m_threads) t.join();
     }
@@ -316,7 +305,7 @@ private:
 }  // namespace
 
 float WrapIntoCell(float v) {
-  const float f = FractionalPart(v);
+  const float f = mSubRoutines::ONE(v);
   const double d = f;
   return d < kSameSiteTolerance || 1.0 - d < kSameSiteTolerance ? 0.0f : f;
 }

@@ -2,6 +2,26 @@
 // The full operation lists (centring translations included) of a few cubic
 // and hexagonal space groups in their standard settings, written in the
 // x,y,z form of CIF files.
+#include <string>
+
+// The 48 operations of Pm-3m (m-3m about the origin): the six orders of x,
+// y and z with every choice of signs.
+inline std::string Pm3mOperations() {
+  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
+                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
+  std::string ops;
+  for (const auto& p : perms)
+    for (int signs = 0; signs < 8; ++signs) {
+      if (!ops.empty()) ops += ';';
+      for (int f = 0; f < 3; ++f) {
+        if (f) ops += ',';
+        if (signs & (1 << f)) ops += '-';
+        ops += p[f];
+      }
+    }
+  return ops;
+}
+
 // Fm-3m, 192 operations.
 inline const char* const kFm3m =
     "x,y,z;x,y,-z;x,-y,z;x,-y,-z;-x,y,z;-x,y,-z;-x,-y,z;-x,-y,-z;x,z,y;x,z,-y;x,-z,y;x,-z,-y;"

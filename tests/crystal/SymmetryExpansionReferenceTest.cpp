@@ -81,20 +81,16 @@ TEST(SymmetryExpansionReference, SameAtomsInTheSameOrderAsOneImageAtATime) {
   // The 48 operations of Pm-3m, each also shifted along x by 1/1500, 2/1500
   // and 3/1500: images of one site 0.00067 to 0.002 apart, so that which of
   // them are kept depends on the order in which they are tested.
-  std::string ops;
-  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
-                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
-  for (int shift = 0; shift < 4; ++shift)
-    for (const auto& p : perms)
-      for (int signs = 0; signs < 8; ++signs) {
-        if (!ops.empty()) ops += ';';
-        for (int f = 0; f < 3; ++f) {
-          if (f) ops += ',';
-          if (signs & (1 << f)) ops += '-';
-          ops += p[f];
-          if (f == 0 && shift) ops += "+" + std::to_string(shift) + "/1500";
-        }
-      }
+  const std::string pm3m = Pm3mOperations();
+  std::string ops = pm3m;
+  for (int shift = 1; shift < 4; ++shift)
+    for (std::size_t start = 0; start < pm3m.size();) {
+      const std::size_t comma = pm3m.find(',', start);
+      const std::size_t end = std::min(pm3m.find(';', start), pm3m.size());
+      ops += ";" + pm3m.substr(start, comma - start) + "+" + std::to_string(shift) + "/1500" +
+             pm3m.substr(comma, end - comma);
+      start = end + 1;
+    }
   Model m;
   m.InitSymmetry(1, ops);
   ASSERT_EQ(m.Sym.Count(), 192u);
