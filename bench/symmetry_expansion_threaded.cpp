@@ -26,14 +26,20 @@
 
 namespace {
 
-// Polls the sheet as its 100 ms timer would, until the worker finishes.
+// Reads the sheet's values every 100 ms as its timer would, and returns as
+// soon as the worker has finished (the sheet itself closes at its next
+// tick, up to 100 ms later, which is not the expansion's time).
 class PollingPresenter : public platform::ProgressPresenter {
 public:
   void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window*) override {
+    auto tick = std::chrono::steady_clock::now();
     while (!sheet.IsFinished()) {
-      benchmark::DoNotOptimize(sheet.Progress());
-      benchmark::DoNotOptimize(sheet.Text());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (std::chrono::steady_clock::now() >= tick) {
+        benchmark::DoNotOptimize(sheet.Progress());
+        benchmark::DoNotOptimize(sheet.Text());
+        tick += std::chrono::milliseconds(100);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
 };

@@ -89,7 +89,9 @@ public:
   // to the given setting (1 to 6; 1 keeps the operations as written).
   // Operations are separated by ";", components by ","; blank operations
   // (a trailing ";") are skipped, and a text without operations gives the
-  // identity, so Sym always holds at least one operation.
+  // identity, so Sym always holds at least one operation.  A number beyond
+  // the range of single precision is refused (UnsupportedFormatException
+  // naming the value; Sym is then left as it was).
   virtual void InitSymmetry(int setting, std::string_view symmetryText);
 
   std::vector<Atom> Atoms;
