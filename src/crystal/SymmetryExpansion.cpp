@@ -6,6 +6,7 @@
 #include "util/Formatting.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -16,6 +17,9 @@
 
 namespace symexpansion {
 namespace {
+
+// Fractional coordinates x, y, z in single precision.
+using Position = std::array<float, 3>;
 
 // The grid of ImageSet: kCells cells along each axis.  A candidate is
 // compared with the positions kept in the cells that its tolerance box
@@ -49,6 +53,21 @@ double Reduced(double d) {
   return std::min(d, 1.0 - d);
 }
 
+}  // namespace
+
+float WrapIntoCell(float v) {
+  const float f = mSubRoutines::ONE(v);
+  const double d = f;
+  return d < kSameSiteTolerance || 1.0 - d < kSameSiteTolerance ? 0.0f : f;
+}
+
+bool SameSite(double ax, double ay, double az, double bx, double by, double bz) {
+  return Reduced(ax - bx) < kSameSiteTolerance && Reduced(ay - by) < kSameSiteTolerance &&
+         Reduced(az - bz) < kSameSiteTolerance;
+}
+
+namespace {
+
 // Output coordinate (four values: x, y, z coefficients, translation) on the
 // input coordinates c, accumulated in single precision term by term, then
 // wrapped.
@@ -61,6 +80,96 @@ inline float Apply(const float* row, const double* c) {
 
 std::uint32_t Key(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return ((x & kCellMask) << (2 * kCellBits)) | ((y & kCellMask) << kCellBits) | (z & kCellMask);
+}
+
+// The positions of the images of one source atom kept so far, found through
+// a hash of a coarse grid of the cell, so that the test of one candidate
+// looks at a bounded number of kept positions whatever their count.
+// Positions have coordinates in [0, 1) (as WrapIntoCell gives); any other
+// position (one that is not a number) is one atom with none other.
+class ImageSet {
+public:
+  // Forgets every position and makes room for `count` more: Add may then be
+  // called up to `count` times.
+  void Clear(std::size_t count);
+  // Keeps p unless it is one atom with a position kept; true when kept.
+  bool Add(const Position& p);
+
+private:
+  struct Slot {
+    std::uint32_t stamp;  // the slot is in use when it equals m_stamp
+    std::uint32_t key;    // the grid cell
+    std::size_t head;     // its last position kept (an index into m_kept)
+  };
+  struct Kept {
+    Position p;
+    std::size_t next;  // the position kept before it in the same cell
+  };
+  std::size_t FindSlot(std::uint32_t key) const;
+
+  std::vector<Slot> m_slots;  // open addressing; the size is a power of two
+  int m_shift = 64;           // a hash's top bits index the slots
+  std::uint32_t m_stamp = 0;
+  std::vector<Kept> m_kept;   // positions 0 to m_count - 1 are kept
+  std::size_t m_count = 0;
+};
+
+
+
+void ImageSet::Clear(std::size_t count) {
+  const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 4 * count));
+  if (m_slots.size() < size) {
+    m_slots.assign(size, Slot{0, 0, kNone});
+    m_shift = 64 - std::countr_zero(size);
+    m_stamp = 0;
+  }
+  if (++m_stamp == 0) {  // the stamps went round: clear them
+    for (Slot& s : m_slots) s.stamp = 0;
+    m_stamp = 1;
+  }
+  if (m_kept.size() < count) m_kept.resize(count);
+  m_count = 0;
+}
+
+std::size_t ImageSet::FindSlot(std::uint32_t key) const {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+  while (m_slots[s].stamp == m_stamp && m_slots[s].key != key) s = (s + 1) & mask;
+  return s;
+}
+
+bool ImageSet::Add(const Position& p) {
+  for (float v : p)
+    if (!(v >= 0.0f && v < 1.0f)) return true;  // not a number: one atom with none other
+
+  // The cells the tolerance box touches along each axis: from lo to hi, one
+  // below 0 or one at kCells standing for the cell across the face.  The
+  // bounds are above -1, so truncation after adding 1 is their floor.
+  std::int64_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const double cell = static_cast<double>(p[a]) * kCells;
+    lo[a] = static_cast<std::int64_t>(cell - kReachInCells + 1.0) - 1;
+    hi[a] = static_cast<std::int64_t>(cell + kReachInCells);
+  }
+  for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        const Slot& slot = m_slots[FindSlot(Key(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                                static_cast<std::uint32_t>(z)))];
+        if (slot.stamp != m_stamp) continue;
+        for (std::size_t k = slot.head; k != kNone; k = m_kept[k].next) {
+          const Position& q = m_kept[k].p;
+          if (SameSite(q[0], q[1], q[2], p[0], p[1], p[2])) return false;
+        }
+      }
+
+  const std::uint32_t key = Key(static_cast<std::uint32_t>(p[0] * kCells), static_cast<std::uint32_t>(p[1] * kCells),
+                                static_cast<std::uint32_t>(p[2] * kCells));
+  Slot& slot = m_slots[FindSlot(key)];
+  if (slot.stamp != m_stamp) slot = Slot{m_stamp, key, kNone};
+  m_kept[m_count] = Kept{p, slot.head};
+  slot.head = m_count++;
+  return true;
 }
 
 // A source atom as read: its coordinates, and whether it is expanded.
@@ -303,73 +412,6 @@ private:
 };
 
 }  // namespace
-
-float WrapIntoCell(float v) {
-  const float f = mSubRoutines::ONE(v);
-  const double d = f;
-  return d < kSameSiteTolerance || 1.0 - d < kSameSiteTolerance ? 0.0f : f;
-}
-
-bool SameSite(double ax, double ay, double az, double bx, double by, double bz) {
-  return Reduced(ax - bx) < kSameSiteTolerance && Reduced(ay - by) < kSameSiteTolerance &&
-         Reduced(az - bz) < kSameSiteTolerance;
-}
-
-void ImageSet::Clear(std::size_t count) {
-  const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 4 * count));
-  if (m_slots.size() < size) {
-    m_slots.assign(size, Slot{0, 0, kNone});
-    m_shift = 64 - std::countr_zero(size);
-    m_stamp = 0;
-  }
-  if (++m_stamp == 0) {  // the stamps went round: clear them
-    for (Slot& s : m_slots) s.stamp = 0;
-    m_stamp = 1;
-  }
-  if (m_kept.size() < count) m_kept.resize(count);
-  m_count = 0;
-}
-
-std::size_t ImageSet::FindSlot(std::uint32_t key) const {
-  const std::size_t mask = m_slots.size() - 1;
-  std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-  while (m_slots[s].stamp == m_stamp && m_slots[s].key != key) s = (s + 1) & mask;
-  return s;
-}
-
-bool ImageSet::Add(const Position& p) {
-  for (float v : p)
-    if (!(v >= 0.0f && v < 1.0f)) return true;  // not a number: one atom with none other
-
-  // The cells the tolerance box touches along each axis: from lo to hi, one
-  // below 0 or one at kCells standing for the cell across the face.  The
-  // bounds are above -1, so truncation after adding 1 is their floor.
-  std::int64_t lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    const double cell = static_cast<double>(p[a]) * kCells;
-    lo[a] = static_cast<std::int64_t>(cell - kReachInCells + 1.0) - 1;
-    hi[a] = static_cast<std::int64_t>(cell + kReachInCells);
-  }
-  for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
-    for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
-      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-        const Slot& slot = m_slots[FindSlot(Key(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                                                static_cast<std::uint32_t>(z)))];
-        if (slot.stamp != m_stamp) continue;
-        for (std::size_t k = slot.head; k != kNone; k = m_kept[k].next) {
-          const Position& q = m_kept[k].p;
-          if (SameSite(q[0], q[1], q[2], p[0], p[1], p[2])) return false;
-        }
-      }
-
-  const std::uint32_t key = Key(static_cast<std::uint32_t>(p[0] * kCells), static_cast<std::uint32_t>(p[1] * kCells),
-                                static_cast<std::uint32_t>(p[2] * kCells));
-  Slot& slot = m_slots[FindSlot(key)];
-  if (slot.stamp != m_stamp) slot = Slot{m_stamp, key, kNone};
-  m_kept[m_count] = Kept{p, slot.head};
-  slot.head = m_count++;
-  return true;
-}
 
 bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, const Hooks& hooks) {
   if (atoms.empty()) return true;

@@ -10,7 +10,6 @@
 // near a face are drawn on it.
 #include "crystal/Atom.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,9 +21,6 @@ namespace symexpansion {
 
 inline constexpr double kSameSiteTolerance = 1e-3;
 
-// Fractional coordinates x, y, z in single precision.
-using Position = std::array<float, 3>;
-
 // A value wrapped into the cell: its fractional part in single precision,
 // put on the face (0) when it lies within the tolerance of 0 or of 1.  A
 // value that is not a number, or infinite, gives a value that is not a
@@ -34,38 +30,6 @@ float WrapIntoCell(float v);
 // True when two positions are one atom: closer than the tolerance along
 // every axis, each difference reduced to the nearer image.
 bool SameSite(double ax, double ay, double az, double bx, double by, double bz);
-
-// The positions of the images of one source atom kept so far, found through
-// a hash of a coarse grid of the cell, so that the test of one candidate
-// looks at a bounded number of kept positions whatever their count.
-// Positions have coordinates in [0, 1) (as WrapIntoCell gives); any other
-// position (one that is not a number) is one atom with none other.
-class ImageSet {
-public:
-  // Forgets every position and makes room for `count` more: Add may then be
-  // called up to `count` times.
-  void Clear(std::size_t count);
-  // Keeps p unless it is one atom with a position kept; true when kept.
-  bool Add(const Position& p);
-
-private:
-  struct Slot {
-    std::uint32_t stamp;  // the slot is in use when it equals m_stamp
-    std::uint32_t key;    // the grid cell
-    std::size_t head;     // its last position kept (an index into m_kept)
-  };
-  struct Kept {
-    Position p;
-    std::size_t next;  // the position kept before it in the same cell
-  };
-  std::size_t FindSlot(std::uint32_t key) const;
-
-  std::vector<Slot> m_slots;  // open addressing; the size is a power of two
-  int m_shift = 64;           // a hash's top bits index the slots
-  std::uint32_t m_stamp = 0;
-  std::vector<Kept> m_kept;   // positions 0 to m_count - 1 are kept
-  std::size_t m_count = 0;
-};
 
 // After each source atom i (ascending, each once) the expansion calls
 // afterSource(i); false stops it.  `canceled` is asked, from any of the

@@ -98,8 +98,8 @@ bool ReadNumber(std::string_view s, std::size_t& p, double& value) {
     }
   }
   if (!any) return false;
-  // locale-free
-  if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc::result_out_of_range)
+  const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), value);  // locale-free
+  if (read.ec == std::errc::result_out_of_range)
     value = std::numeric_limits<double>::infinity();
   p = q;
   return true;

@@ -103,7 +103,7 @@ void QV(int setting, float& a, float& b, float& c);
 // (symexpansion::SameSite: closer than 1e-3 along every axis, minimum image)
 // with the source atom or with one of the images at indexes w + 1 to the
 // last.  The expansion itself finds earlier images through a grid of the
-// cell (symexpansion::ImageSet) with the same outcome.
+// cell, with the same outcome.
 void AddAtom(std::vector<Atom>& atoms, std::int64_t i, const Atom& candidate, std::int64_t w);
 
 }  // namespace mAtom
