@@ -179,8 +179,9 @@ struct Source {
 };
 
 // The results of one chunk of consecutive source atoms.  A slot is reused
-// for chunk after chunk, so its arrays keep their room.
-struct Chunk {
+// for chunk after chunk, so its arrays keep their room; each has cache lines
+// of its own, since helpers fill neighbouring slots at the same time.
+struct alignas(64) Chunk {
   // The index of the chunk whose results the slot holds, once they are
   // complete (-1 before the first).
   std::atomic<std::int64_t> ready{-1};
@@ -209,7 +210,7 @@ public:
     Helpers helpers(*this);
     helpers.Start();
     for (std::int64_t c = 0; c < m_chunkCount; ++c) {
-      Chunk& chunk = helpers.Count() ? WaitFor(c) : ComputeHere(c);
+      Chunk& chunk = helpers.Started() ? WaitFor(c) : ComputeHere(c);
       if (chunk.failure) std::rethrow_exception(chunk.failure);
       if (!Commit(c, chunk)) return false;
       m_committed.store(c + 1);
@@ -228,29 +229,42 @@ private:
       m_e.m_stop.store(true);
       m_e.m_committed.store(m_e.m_chunkCount);  // wakes the helpers waiting for room
       m_e.m_committed.notify_all();
-      for (std::thread& t : m_threads) t.join();
+      if (m_first.joinable()) m_first.join();
     }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
+    // One helper per further core, at most one per chunk.  The owner starts
+    // the first, and each starts the next, so that starting them overlaps
+    // the work.
     void Start() {
       const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
       const std::int64_t count = std::min(cores - 1, m_e.m_chunkCount);
       if (count < 1 || m_e.m_chunkCount < 2) return;  // the owner does the work itself
       m_e.m_window = 4 * count;
       m_e.m_slots = std::vector<Chunk>(static_cast<std::size_t>(m_e.m_window));
-      m_threads.reserve(static_cast<std::size_t>(count));
-      try {
-        for (std::int64_t k = 0; k < count; ++k) m_threads.emplace_back([this] { m_e.Help(); });
-      } catch (const std::system_error&) {
-        // Fewer threads than cores: the ones started do the work.
-      }
+      m_first = Spawn(m_e, count - 1);
     }
-    std::size_t Count() const { return m_threads.size(); }
+    bool Started() const { return m_first.joinable(); }
 
   private:
+    // A helper that starts `more` helpers after it, then works until the
+    // chunks run out, and waits for the ones it started.  A thread that
+    // cannot be started leaves the work to those that were.
+    static std::thread Spawn(Expansion& e, std::int64_t more) {
+      try {
+        return std::thread([&e, more] {
+          std::thread next = more > 0 ? Spawn(e, more - 1) : std::thread();
+          e.Help();
+          if (next.joinable()) next.join();
+        });
+      } catch (const std::system_error&) {
+        return {};
+      }
+    }
+
     Expansion& m_e;
-    std::vector<std::thread> m_threads;
+    std::thread m_first;
   };
 
   // At most this many images per source atom; reserve them when that is
