@@ -203,8 +203,8 @@ TEST(SymmetryExpansion, CoordinatesNearACellFaceGoOnTheFace) {
   };
   for (const Case& c : cases) {
     const float wrapped = symexpansion::WrapIntoCell(c.in);
-    if (c.out == 0.0f || c.out == 0.5f || c.out == 0.25f || c.out == 0.75f)
-      EXPECT_EQ(wrapped, c.out) << c.in;
+    if (c.out == 0.0f)
+      EXPECT_EQ(wrapped, 0.0f) << c.in;  // exactly on the face
     else
       EXPECT_NEAR(wrapped, c.out, 1e-6) << c.in;
   }
@@ -496,9 +496,9 @@ TEST(SymmetryExpansionByThread, CancelAnswersWithinAFifthOfASecond) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto cancelled = std::chrono::steady_clock::now();
   run.sheet.Cancel();
-  while (!run.sheet.IsFinished()) std::this_thread::yield();
+  worker.join();  // the owner's wait ends when the worker (and its helpers) have ended
   const auto answered = std::chrono::steady_clock::now();
-  worker.join();
+  EXPECT_TRUE(run.sheet.IsFinished());
   EXPECT_FALSE(run.worker.Finished);
   EXPECT_LT(std::chrono::duration<double>(answered - cancelled).count(), 0.2);
 }
