@@ -34,8 +34,10 @@ constexpr std::uint32_t kCellMask = kCells - 1;
 constexpr double kReachInCells = kSameSiteTolerance * 1.01 * kCells;
 
 // Candidates (images tested) in one chunk of source atoms, the unit of work
-// handed to a thread.
+// handed to a thread, and at most in all the chunks worked out ahead of the
+// commits (a chunk holds one source atom at least, whatever its count).
 constexpr std::size_t kChunkCandidates = 16384;
+constexpr std::size_t kAheadCandidates = std::size_t{1} << 22;
 // Within one source atom, the stop check comes after this many operations.
 constexpr std::size_t kOperationsPerCheck = 2048;
 // While the images of one source atom are appended, the cancel check comes
@@ -113,8 +115,6 @@ private:
   std::vector<Kept> m_kept;   // positions 0 to m_count - 1 are kept
   std::size_t m_count = 0;
 };
-
-
 
 void ImageSet::Clear(std::size_t count) {
   const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 4 * count));
@@ -234,14 +234,17 @@ private:
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
-    // One helper per further core, at most one per chunk.  The owner starts
-    // the first, and each starts the next, so that starting them overlaps
-    // the work.
+    // One helper per further core, at most one per chunk, each up to four
+    // chunks ahead of the commits (fewer when chunks are huge).  The owner
+    // starts the first, and each starts the next, so that starting them
+    // overlaps the work.
     void Start() {
       const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
-      const std::int64_t count = std::min(cores - 1, m_e.m_chunkCount);
+      const auto chunkCandidates = static_cast<std::int64_t>(m_e.m_chunkSize * (m_e.m_perSource + 1));
+      const std::int64_t window = std::min(4 * (cores - 1), static_cast<std::int64_t>(kAheadCandidates) / chunkCandidates);
+      const std::int64_t count = std::min({cores - 1, m_e.m_chunkCount, window / 4 + 1});
       if (count < 1 || m_e.m_chunkCount < 2) return;  // the owner does the work itself
-      m_e.m_window = 4 * count;
+      m_e.m_window = std::max(window, count);
       m_e.m_slots = std::vector<Chunk>(static_cast<std::size_t>(m_e.m_window));
       m_first = Spawn(m_e, count - 1);
     }
