@@ -210,7 +210,7 @@ public:
     Helpers helpers(*this);
     helpers.Start();
     for (std::int64_t c = 0; c < m_chunkCount; ++c) {
-      Chunk& chunk = helpers.Started() ? WaitFor(c) : ComputeHere(c);
+      Chunk& chunk = WaitFor(c);
       if (chunk.failure) std::rethrow_exception(chunk.failure);
       if (!Commit(c, chunk)) return false;
       m_committed.store(c + 1);
@@ -234,10 +234,11 @@ private:
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
-    // One helper per further core, at most one per chunk, each up to four
-    // chunks ahead of the commits (fewer when chunks are huge).  The owner
-    // starts the first, and each starts the next, so that starting them
-    // overlaps the work.
+    // One helper per further core, at most one per chunk.  Helpers (and the
+    // owner while it waits) work up to m_window chunks ahead of the
+    // commits: four per helper, fewer when chunks are huge.  The owner
+    // starts the first helper, and each starts the next, so that starting
+    // them overlaps the work.
     void Start() {
       const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
       const auto chunkCandidates = static_cast<std::int64_t>(m_e.m_chunkSize * (m_e.m_perSource + 1));
@@ -248,7 +249,6 @@ private:
       m_e.m_slots = std::vector<Chunk>(static_cast<std::size_t>(m_e.m_window));
       m_first = Spawn(m_e, count - 1);
     }
-    bool Started() const { return m_first.joinable(); }
 
   private:
     // A helper that starts `more` helpers after it, then works until the
@@ -293,25 +293,38 @@ private:
       for (std::int64_t v = m_committed.load(); !m_stop.load() && c >= v + m_window; v = m_committed.load())
         m_committed.wait(v);
       if (m_stop.load()) return;
-      Chunk& chunk = m_slots[static_cast<std::size_t>(c % m_window)];
-      Compute(c, chunk, set);
-      chunk.ready.store(c, std::memory_order_release);
-      chunk.ready.notify_all();
+      Work(c, set);
     }
   }
 
-  Chunk& WaitFor(std::int64_t c) {
-    Chunk& chunk = m_slots[static_cast<std::size_t>(c % m_window)];
-    for (std::int64_t v = chunk.ready.load(std::memory_order_acquire); v != c;
-         v = chunk.ready.load(std::memory_order_acquire))
-      chunk.ready.wait(v);
-    return chunk;
+  Chunk& Slot(std::int64_t c) { return m_slots[static_cast<std::size_t>(c % m_window)]; }
+
+  // Works out chunk c into its slot and hands it to the owner.
+  void Work(std::int64_t c, ImageSet& set) {
+    Chunk& chunk = Slot(c);
+    Compute(c, chunk, set);
+    chunk.ready.store(c, std::memory_order_release);
+    chunk.ready.notify_all();
   }
 
-  Chunk& ComputeHere(std::int64_t c) {
-    if (m_slots.empty()) m_slots = std::vector<Chunk>(1);
-    Compute(c, m_slots[0], m_set);
-    return m_slots[0];
+  // The owner's wait for chunk c.  Meanwhile it works out the next chunk
+  // that no helper has claimed yet, within the window: chunk c itself when
+  // it works alone or before the helpers are running, later ones while a
+  // helper that the system has set aside holds chunk c.
+  Chunk& WaitFor(std::int64_t c) {
+    Chunk& chunk = Slot(c);
+    for (;;) {
+      const std::int64_t v = chunk.ready.load(std::memory_order_acquire);
+      if (v == c) return chunk;
+      const std::int64_t limit = std::min(m_chunkCount, c + m_window);
+      std::int64_t d = m_next.load();
+      while (d < limit && !m_next.compare_exchange_weak(d, d + 1)) {
+      }
+      if (d < limit)
+        Work(d, m_set);
+      else
+        chunk.ready.wait(v);
+    }
   }
 
   std::size_t ChunkFirst(std::int64_t c) const { return static_cast<std::size_t>(c) * m_chunkSize; }
@@ -420,9 +433,9 @@ private:
   std::size_t m_chunkSize = 1;    // source atoms per chunk
   std::int64_t m_chunkCount = 0;
 
-  std::vector<Chunk> m_slots;     // chunk c's results are in slot c % m_window
+  std::vector<Chunk> m_slots = std::vector<Chunk>(1);  // chunk c's results are in slot c % m_window
   std::int64_t m_window = 1;
-  ImageSet m_set;                 // the owner's, when it works alone
+  ImageSet m_set;                 // the owner's
   std::atomic<std::int64_t> m_next{0};       // the next chunk to claim
   std::atomic<std::int64_t> m_committed{0};  // chunks committed
   std::atomic<bool> m_stop{false};
