@@ -39,7 +39,7 @@ public:
         benchmark::DoNotOptimize(sheet.Text());
         tick += std::chrono::milliseconds(100);
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 };
