@@ -1,6 +1,9 @@
 #pragma once
 // Generated cubic structures for the benchmarks: the operations of Pm-3m and
 // atom sites in general positions.
+#include "../tests/crystal/SpaceGroupOperations.h"
+
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -9,22 +12,15 @@
 
 namespace bench {
 
-// The 48 operations of Pm-3m (m-3m about the origin), one text each
-// ("x,-z,y").
+// The 48 operations of Pm-3m, one text each ("x,-z,y").
 inline std::vector<std::string> Pm3mOperations() {
-  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
-                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
   std::vector<std::string> ops;
-  for (const auto& p : perms)
-    for (int signs = 0; signs < 8; ++signs) {
-      std::string op;
-      for (int f = 0; f < 3; ++f) {
-        if (f) op += ',';
-        if (signs & (1 << f)) op += '-';
-        op += p[f];
-      }
-      ops.push_back(op);
-    }
+  const std::string all = ::Pm3mOperations();
+  for (std::size_t start = 0; start <= all.size();) {
+    const std::size_t end = std::min(all.find(';', start), all.size());
+    ops.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
   return ops;
 }
 

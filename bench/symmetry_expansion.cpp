@@ -11,13 +11,6 @@
 
 namespace {
 
-// The operations of Pm-3m as one text.
-std::string Pm3mOperations() {
-  std::string ops;
-  for (const std::string& op : bench::Pm3mOperations()) ops += (ops.empty() ? "" : ";") + op;
-  return ops;
-}
-
 std::vector<Atom> GeneralPositions(std::size_t count) {
   std::mt19937_64 random(20261212);
   std::vector<Atom> atoms(count);

@@ -1,8 +1,7 @@
 #include "crystal/Model.h"
 
+#include "crystal/SymmetryExpansion.h"
 #include "crystal/mAtom.h"
-#include "platform/Clock.h"
-#include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
@@ -12,83 +11,6 @@
 #include <array>
 
 namespace {
-
-// Above this many atoms the expansion lets the array grow on its own rather
-// than reserving the worst case at once.
-constexpr std::size_t kMaxReserve = std::size_t{1} << 23;
-
-// A value wrapped into the cell: its fractional part in single precision,
-// with 1.0 (what a tiny negative value gives) taken as 0.0, so that an atom
-// on a cell face is always stored at 0.
-inline float Wrap(float v) {
-  const float f = mSubRoutines::ONE(v);
-  return f == 1.0f ? 0.0f : f;
-}
-
-// Output coordinate (four values: x, y, z coefficients, translation) on the
-// input coordinates c, accumulated in single precision term by term, then
-// wrapped.
-inline float Apply(const float* row, const double* c) {
-  float acc = row[3];
-  for (int k = 0; k < 3; ++k)
-    acc = static_cast<float>(c[k] * static_cast<double>(row[k]) + static_cast<double>(acc));
-  return Wrap(acc);
-}
-
-// The expansion shared by the direct and the threaded form.  `afterSource`
-// runs after each source atom (with its index) and returns false to stop;
-// the result is false when it stopped.
-template <class AfterSource>
-bool Expand(const SymArray& sym, std::vector<Atom>& atoms, bool centro, AfterSource&& afterSource) {
-  if (atoms.empty()) return true;
-  if (sym.Empty()) throw OutOfBoundsException("The symmetry operations have not been read.");
-
-  const std::int64_t n = static_cast<std::int64_t>(atoms.size()) - 1;
-  const std::size_t ops = sym.Count();
-
-  // At most this many images per source atom; reserve them when that is
-  // reasonable, so the array is not moved while it grows.
-  const std::size_t perSource = ops * (centro ? 2 : 1) - 1;
-  const std::size_t worst = atoms.size() + atoms.size() * perSource;
-  if (worst <= kMaxReserve && worst > atoms.capacity()) {
-    atoms.reserve(worst);
-    platform::AdviseLargeBlock(atoms.data() + atoms.size(), (atoms.capacity() - atoms.size()) * sizeof(Atom));
-  }
-
-  for (std::int64_t i = 0; i <= n; ++i) {
-    const std::size_t si = static_cast<std::size_t>(i);
-    if (atoms[si].Type >= 0) {
-      const double c[3] = {atoms[si].X, atoms[si].Y, atoms[si].Z};
-      Atom d = atoms[si].Copy();
-
-      atoms[si].X = Apply(sym.Row(0, 0), c);
-      atoms[si].Y = Apply(sym.Row(1, 0), c);
-      atoms[si].Z = Apply(sym.Row(2, 0), c);
-      const std::int64_t w = static_cast<std::int64_t>(atoms.size()) - 1;
-
-      if (centro) {
-        d.X = Wrap(static_cast<float>(-c[0]));
-        d.Y = Wrap(static_cast<float>(-c[1]));
-        d.Z = Wrap(static_cast<float>(-c[2]));
-        mAtom::AddAtom(atoms, i, d, w);
-      }
-      for (std::size_t g = 1; g < ops; ++g) {
-        d.X = Apply(sym.Row(0, g), c);
-        d.Y = Apply(sym.Row(1, g), c);
-        d.Z = Apply(sym.Row(2, g), c);
-        mAtom::AddAtom(atoms, i, d, w);
-        if (centro) {
-          d.X = Wrap(static_cast<float>(-d.X));
-          d.Y = Wrap(static_cast<float>(-d.Y));
-          d.Z = Wrap(static_cast<float>(-d.Z));
-          mAtom::AddAtom(atoms, i, d, w);
-        }
-      }
-    }
-    if (!afterSource(i)) return false;
-  }
-  return true;
-}
 
 bool IsBlankText(std::string_view s) {
   return std::all_of(s.begin(), s.end(), utility::IsWhiteSpace);
@@ -116,7 +38,7 @@ Model::Model() = default;
 Model::~Model() = default;
 
 void Model::CreateAtomsFromSymmetry(std::vector<Atom>& atoms, bool centro) {
-  Expand(Sym, atoms, centro, [](std::int64_t) { return true; });
+  symexpansion::Expand(Sym, atoms, centro, {});
 }
 
 bool Model::CreateAtomsFromSymmetryByThread(platform::Window* w, std::vector<Atom>& atoms, bool centro) {
@@ -182,14 +104,16 @@ void CreateAtomsFromSymmetryThread::Event_Run() {
   pStartTicks = progress.pStartTicks;
   pTicks = progress.pTicks;
 
-  const bool completed = Expand(Model->Sym, *atoms, IsSymmetry, [this, &progress](std::int64_t i) {
+  // Cancel is also polled while a source atom with many operations is worked
+  // on, so that it answers within the time between two reports.
+  symexpansion::Hooks hooks;
+  hooks.afterSource = [this, &progress](std::int64_t i) {
     const bool stop = progress.Step(i);
     pTicks = progress.pTicks;
     return !stop;
-  });
-
-  if (completed) {
-    progress.Finish();
-    Finished = true;
-  }
+  };
+  hooks.canceled = [this] { return IsCanceled(); };
+  const bool completed = symexpansion::Expand(Model->Sym, *atoms, IsSymmetry, hooks);
+  progress.Finish();
+  Finished = completed;
 }

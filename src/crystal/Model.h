@@ -62,18 +62,24 @@ public:
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  // Expands `atoms` (fractional coordinates) by Sym on the caller's thread:
-  // every atom with Type >= 0 is moved into the cell by operation 0, and its
-  // images under the other operations (each followed by the inversion when
-  // `centro`) are appended behind all source atoms, unless an image falls on
-  // the source atom or on an earlier image of it.  Coordinates are wrapped
-  // into [0, 1); atoms with a negative Type are left as they are.
+  // Expands `atoms` (fractional coordinates) by Sym, without progress or
+  // cancel: every atom with Type >= 0 is moved into the cell by operation 0,
+  // and its images under the other operations (each followed by the
+  // inversion when `centro`) are appended behind all source atoms, unless an
+  // image is one atom with the source atom or with an earlier image of it
+  // (closer than 1e-3 of the cell along every axis, minimum image).
+  // Coordinates are wrapped into [0, 1), and one within 1e-3 of a cell face
+  // is put on the face (0); atoms with a negative Type are left as they are.
+  // A large expansion shares the work with helper threads; the atoms and
+  // their order are the same.
   virtual void CreateAtomsFromSymmetry(std::vector<Atom>& atoms, bool centro);
 
   // The same expansion on a worker thread behind the progress sheet "Create
   // Atoms From Symmetry", shown over `w`.  Returns true when the user
-  // cancelled: the array is then left as far as the worker got.  An
-  // exception of the worker is rethrown here after the worker has ended.
+  // cancelled: the array is then left as far as the worker got (the source
+  // atoms finished moved and followed by their images, the others as they
+  // were).  An exception of the worker is rethrown here after the worker has
+  // ended.
   virtual bool CreateAtomsFromSymmetryByThread(platform::Window* w, std::vector<Atom>& atoms, bool centro);
 
   // Rebuilds Elements from Atoms (mAtom::MakeElementList).
@@ -83,7 +89,9 @@ public:
   // to the given setting (1 to 6; 1 keeps the operations as written).
   // Operations are separated by ";", components by ","; blank operations
   // (a trailing ";") are skipped, and a text without operations gives the
-  // identity, so Sym always holds at least one operation.
+  // identity, so Sym always holds at least one operation.  A number beyond
+  // the range of single precision is refused (UnsupportedFormatException
+  // naming the value; Sym is then left as it was).
   virtual void InitSymmetry(int setting, std::string_view symmetryText);
 
   std::vector<Atom> Atoms;
@@ -99,7 +107,8 @@ public:
 // The worker of CreateAtomsFromSymmetryByThread.  The owner sets Model,
 // atoms, IsSymmetry and ProgressWindow before Event_Run; the worker reports
 // after every 1000th source atom at most once per 0.2 s and polls the cancel
-// flag after every source atom.
+// flag after every source atom, and every 2048 operations within a source
+// atom (whose work is then dropped).
 class CreateAtomsFromSymmetryThread {
 public:
   virtual ~CreateAtomsFromSymmetryThread() = default;

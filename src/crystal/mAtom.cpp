@@ -1,5 +1,6 @@
 #include "crystal/mAtom.h"
 
+#include "crystal/SymmetryExpansion.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -66,7 +68,8 @@ std::size_t SkipBlanks(std::string_view s, std::size_t p) {
 
 // Reads an unsigned decimal number (digits, optionally "." and digits, or
 // "." and digits) at p; blanks inside it are ignored.  Returns false, with p
-// unchanged, when there is none.
+// unchanged, when there is none.  A number beyond the range of doubles (too
+// large, or too small to be told from 0) gives infinity.
 bool ReadNumber(std::string_view s, std::size_t& p, double& value) {
   std::size_t q = SkipBlanks(s, p);
   std::string digits;
@@ -95,9 +98,18 @@ bool ReadNumber(std::string_view s, std::size_t& p, double& value) {
     }
   }
   if (!any) return false;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);  // locale-free
+  const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), value);  // locale-free
+  if (read.ec == std::errc::result_out_of_range)
+    value = std::numeric_limits<double>::infinity();
   p = q;
   return true;
+}
+
+// The text of a value or operation in a message, cut short when long.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMax = 40;
+  text = utility::TrimWhiteSpace(text);
+  return text.size() <= kMax ? std::string(text) : std::string(text.substr(0, kMax)) + "...";
 }
 
 }  // namespace
@@ -200,6 +212,7 @@ SymData SymElement(std::string_view component) {
       continue;
     }
 
+    const std::size_t termStart = p;
     double numerator = 0.0;
     if (ReadNumber(component, p, numerator)) {
       double denominator = 1.0;
@@ -216,8 +229,15 @@ SymData SymElement(std::string_view component) {
         if (ReadNumber(component, q, d)) denominator = denominatorSign * d;
         p = q;  // a "/" without a number leaves the numerator alone
       }
-      if (denominator != 0.0)  // a zero denominator is passed over
+      // A zero denominator is passed over; a number or sum beyond the range
+      // of single precision is refused.
+      const bool inRange = std::isfinite(numerator) && std::isfinite(denominator);
+      if (inRange && denominator != 0.0)
         r.D = static_cast<float>(static_cast<double>(r.D) + sign * numerator / denominator);
+      if (!inRange || !std::isfinite(r.D))
+        throw UnsupportedFormatException("The symmetry operation \"" + Quoted(component) +
+                                         "\" holds a number out of range: " +
+                                         Quoted(component.substr(termStart, p - termStart)) + ".");
       continue;
     }
     ++p;  // any other byte is skipped
@@ -272,30 +292,13 @@ void QV(int setting, float& a, float& b, float& c) {
 }
 
 void AddAtom(std::vector<Atom>& atoms, std::int64_t i, const Atom& candidate, std::int64_t w) {
-  static const double eps = static_cast<double>(static_cast<float>(std::pow(0.1, 10)));
-
-  // Squared minimum-image distance: each difference reduced to [-0.5, 0.5],
-  // so positions on opposite cell faces (0 and 1) count as one.  Positions
-  // in the cell differ by less than 1, where the reduced magnitude is
-  // min(|d|, 1 - |d|); larger differences are first taken modulo 1.
-  const auto reduced = [](double d) {
-    d = std::fabs(d);
-    if (d > 1.0) d -= std::floor(d);
-    return std::min(d, 1.0 - d);
+  const auto same = [&candidate](const Atom& a) {
+    return symexpansion::SameSite(a.X, a.Y, a.Z, candidate.X, candidate.Y, candidate.Z);
   };
-  const auto close = [&candidate, &reduced](const Atom& a) {
-    const double dx = reduced(a.X - candidate.X);
-    const double xx = dx * dx;
-    if (!(xx < eps)) return false;  // most atoms differ in x already
-    const double dy = reduced(a.Y - candidate.Y);
-    const double dz = reduced(a.Z - candidate.Z);
-    return xx + dy * dy + dz * dz < eps;
-  };
-
-  if (close(atoms[static_cast<std::size_t>(i)])) return;
+  if (same(atoms[static_cast<std::size_t>(i)])) return;
   const std::int64_t last = static_cast<std::int64_t>(atoms.size()) - 1;
   for (std::int64_t k = w + 1; k <= last; ++k)
-    if (close(atoms[static_cast<std::size_t>(k)])) return;
+    if (same(atoms[static_cast<std::size_t>(k)])) return;
   atoms.push_back(candidate.Copy());
 }
 

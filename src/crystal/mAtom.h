@@ -85,6 +85,8 @@ int gQ(int i, int j, int s);
 // read as signed terms: x, y, z give the coefficients (-1 or +1), integers,
 // decimals and fractions add to the translation.  Blanks and line ends are
 // ignored; a zero denominator is passed over; other bytes are skipped.
+// Throws UnsupportedFormatException, naming the value, for a number or a
+// translation beyond the range of single precision.
 SymData SymElement(std::string_view component);
 
 // Carries the coefficients of an operation's three rows over to setting s:
@@ -94,12 +96,14 @@ void QSQ(int setting, std::array<SymData, 3>& rows);
 // Carries a vector over to setting s: (a, b, c) = Q (a, b, c).
 void QV(int setting, float& a, float& b, float& c);
 
-// The duplicate test of the symmetry expansion.  i: index of the source atom
-// (already moved into the cell); w: the last index of the array before the
-// source atom's first image.  Appends a copy of the candidate (Occupancy and
-// Thermal 0) unless it lies within 1e-5 (fractional units, minimum-image
-// distance: each coordinate difference reduced to [-0.5, 0.5]) of the
-// source atom or of one of the images at indexes w + 1 to the last.
+// The duplicate test of the symmetry expansion, one candidate at a time.
+// i: index of the source atom (already moved into the cell); w: the last
+// index of the array before the source atom's first image.  Appends a copy
+// of the candidate (Occupancy and Thermal 0) unless it is one atom
+// (symexpansion::SameSite: closer than 1e-3 along every axis, minimum image)
+// with the source atom or with one of the images at indexes w + 1 to the
+// last.  The expansion itself finds earlier images through a grid of the
+// cell, with the same outcome.
 void AddAtom(std::vector<Atom>& atoms, std::int64_t i, const Atom& candidate, std::int64_t w);
 
 }  // namespace mAtom

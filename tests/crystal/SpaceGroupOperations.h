@@ -1,7 +1,27 @@
 #pragma once
 // The full operation lists (centring translations included) of a few cubic
-// space groups in their standard settings, written in the x,y,z form of CIF
-// files.
+// and hexagonal space groups in their standard settings, written in the
+// x,y,z form of CIF files.
+#include <string>
+
+// The 48 operations of Pm-3m (m-3m about the origin): the six orders of x,
+// y and z with every choice of signs.
+inline std::string Pm3mOperations() {
+  const char* perms[6][3] = {{"x", "y", "z"}, {"y", "z", "x"}, {"z", "x", "y"},
+                             {"y", "x", "z"}, {"x", "z", "y"}, {"z", "y", "x"}};
+  std::string ops;
+  for (const auto& p : perms)
+    for (int signs = 0; signs < 8; ++signs) {
+      if (!ops.empty()) ops += ';';
+      for (int f = 0; f < 3; ++f) {
+        if (f) ops += ',';
+        if (signs & (1 << f)) ops += '-';
+        ops += p[f];
+      }
+    }
+  return ops;
+}
+
 // Fm-3m, 192 operations.
 inline const char* const kFm3m =
     "x,y,z;x,y,-z;x,-y,z;x,-y,-z;-x,y,z;-x,y,-z;-x,-y,z;-x,-y,-z;x,z,y;x,z,-y;x,-z,y;x,-z,-y;"
@@ -104,3 +124,15 @@ inline const char* const kFd3m =
     "-z+1/2,x+3/4,y+1/4;z+3/4,-x+1/2,y+1/4;z+3/4,x+3/4,-y;-z+1/2,-y+1/2,-x;"
     "-z+1/2,y+3/4,x+1/4;z+3/4,-y+1/2,x+1/4;z+3/4,y+3/4,-x";
 
+
+// P6_3/mmc (194), 24 operations.
+inline const char* const kP63mmc =
+    "x,y,z;-y,x-y,z;-x+y,-x,z;-x,-y,z+1/2;y,-x+y,z+1/2;x-y,x,z+1/2;y,x,-z;x-y,-y,-z;"
+    "-x,-x+y,-z;-y,-x,-z+1/2;-x+y,y,-z+1/2;x,x-y,-z+1/2;-x,-y,-z;y,-x+y,-z;x-y,x,-z;"
+    "x,y,-z+1/2;-y,x-y,-z+1/2;-x+y,-x,-z+1/2;-y,-x,z;-x+y,y,z;x,x-y,z;y,x,z+1/2;"
+    "x-y,-y,z+1/2;-x,-x+y,z+1/2";
+
+// P6_3mc (186), 12 operations.
+inline const char* const kP63mc =
+    "x,y,z;-y,x-y,z;-x+y,-x,z;-x,-y,z+1/2;y,-x+y,z+1/2;x-y,x,z+1/2;-y,-x,z;-x+y,y,z;"
+    "x,x-y,z;y,x,z+1/2;x-y,-y,z+1/2;-x,-x+y,z+1/2";

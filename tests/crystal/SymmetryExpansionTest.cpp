@@ -1,6 +1,7 @@
 // The expansion of an asymmetric unit into the unit cell, directly and on a
 // worker thread behind the progress sheet.
 #include "crystal/Model.h"
+#include "crystal/SymmetryExpansion.h"
 #include "crystal/mAtom.h"
 #include "platform/Clock.h"
 #include "platform/ProgressWindow.h"
@@ -15,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -189,7 +192,73 @@ TEST(SymmetryExpansion, AtomsOnCellFacesAndEdgesAreNotDoubled) {
   EXPECT_EQ(atoms[2].Occupancy, 0.0);
 }
 
+TEST(SymmetryExpansion, CoordinatesNearACellFaceGoOnTheFace) {
+  struct Case {
+    float in, out;
+  };
+  const Case cases[] = {
+      {3.6e-7f, 0.0f},  {-3.6e-7f, 0.0f}, {0.0009f, 0.0f},    {0.9991f, 0.0f},    {1.0f, 0.0f},
+      {2.0004f, 0.0f},  {-0.0004f, 0.0f}, {0.0011f, 0.0011f}, {0.9989f, 0.9989f}, {1.25f, 0.25f},
+      {-0.25f, 0.75f},  {0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    const float wrapped = symexpansion::WrapIntoCell(c.in);
+    if (c.out == 0.0f)
+      EXPECT_EQ(wrapped, 0.0f) << c.in;  // exactly on the face
+    else
+      EXPECT_NEAR(wrapped, c.out, 1e-6) << c.in;
+  }
+  EXPECT_TRUE(std::isnan(symexpansion::WrapIntoCell(std::numeric_limits<float>::infinity())));
+
+  // An atom 0.0004 inside a face is moved onto it, and its image across the
+  // face is the same atom.
+  const auto atoms = Expanded("x,y,z;-x,y,z", {At("A", 6, 0.9996, 0.5, 3.6e-7)});
+  ASSERT_EQ(atoms.size(), 1u);
+  EXPECT_EQ(atoms[0].X, 0.0);
+  EXPECT_EQ(atoms[0].Z, 0.0);
+}
+
+TEST(SymmetryExpansion, ImagesCloserThanAThousandthAlongEveryAxisAreOne) {
+  // Images 0.0009 apart along one axis are one atom, 0.0011 apart two; an
+  // image close along two axes but not the third is another atom.
+  EXPECT_EQ(Expanded("x,y,z;x+0.0009,y,z", {At("A", 6, 0.2, 0.3, 0.4)}).size(), 1u);
+  EXPECT_EQ(Expanded("x,y,z;x+0.0011,y,z", {At("A", 6, 0.2, 0.3, 0.4)}).size(), 2u);
+  EXPECT_EQ(Expanded("x,y,z;x+0.0005,y+0.0005,z+0.002", {At("A", 6, 0.2, 0.3, 0.4)}).size(), 2u);
+  // Across a face (minimum image).
+  EXPECT_EQ(Expanded("x,y,z;x+0.9995,y,z", {At("A", 6, 0.2, 0.3, 0.4)}).size(), 1u);
+}
+
 // ------------------------------------------- structures of known content
+
+TEST(SymmetryExpansion, ThirdsWrittenWithFourOrFiveDecimalsGiveOneAtomPerSite) {
+  struct Structure {
+    const char* name;
+    const char* ops;
+    std::size_t count;
+    // Positions with t standing for 1/3 and u for 2/3.
+    std::vector<Atom> (*atoms)(double t, double u);
+  };
+  const Structure structures[] = {
+      {"zinc", kP63mmc, 2, [](double t, double u) { return std::vector<Atom>{At("Zn1", 30, t, u, 0.25)}; }},
+      {"graphite", kP63mmc, 4,
+       [](double t, double u) { return std::vector<Atom>{At("C1", 6, 0, 0, 0.25), At("C2", 6, t, u, 0.25)}; }},
+      {"wurtzite", kP63mc, 4,
+       [](double t, double u) { return std::vector<Atom>{At("Zn1", 30, t, u, 0), At("S1", 16, t, u, 0.375)}; }},
+  };
+  const std::pair<double, double> thirds[] = {{1.0 / 3, 2.0 / 3}, {0.3333, 0.6667}, {0.33333, 0.66667}};
+  for (const Structure& s : structures)
+    for (const auto& [t, u] : thirds) {
+      const auto atoms = Expanded(s.ops, s.atoms(t, u));
+      EXPECT_EQ(atoms.size(), s.count) << s.name << " with 1/3 as " << t;
+      ExpectInsideCell(atoms);
+    }
+  // Zinc's two atoms are at (1/3, 2/3, 1/4) and (2/3, 1/3, 3/4).
+  const auto zinc = Expanded(kP63mmc, {At("Zn1", 30, 0.3333, 0.6667, 0.25)});
+  ASSERT_EQ(zinc.size(), 2u);
+  EXPECT_NEAR(zinc[1].X, 2.0 / 3, 1e-3);
+  EXPECT_NEAR(zinc[1].Y, 1.0 / 3, 1e-3);
+  EXPECT_NEAR(zinc[1].Z, 0.75, 1e-6);
+}
 
 TEST(SymmetryExpansion, RockSaltHasEightAtomsInTheCell) {
   const auto atoms = Expanded(kFm3m, {At("Na1", 11, 0, 0, 0), At("Cl1", 17, 0.5, 0.5, 0.5)});
@@ -367,6 +436,71 @@ TEST(SymmetryExpansionByThread, ReportsOnlyAtEveryThousandthAtom) {
   EXPECT_EQ(ReportsWithAMovingClock(run), (std::vector<int>{0, 40, 80}));
   EXPECT_TRUE(run.worker.Finished);
   EXPECT_NE(run.sheet.Text().find("Remaining time : "), std::string::npos);
+}
+
+TEST(SymmetryExpansionByThread, SharedWorkReportsAndCancelsAtTheSameSourceAtoms) {
+  // 20,000 source atoms: enough work for helper threads.  Reports come after
+  // every thousandth source atom all the same.
+  WorkerRun full(20000);
+  std::vector<int> every5;
+  for (int p = 0; p < 100; p += 5) every5.push_back(p);
+  EXPECT_EQ(ReportsWithAMovingClock(full), every5);
+  EXPECT_TRUE(full.worker.Finished);
+  EXPECT_EQ(full.atoms.size(), 40000u);
+
+  // Cancel pressed during the report after source atom 1000: the worker
+  // stops there, source atoms 0 to 1000 moved and followed by their images,
+  // the others as they were.
+  WorkerRun run(20000);
+  run.atoms[1000].X = 1.2;
+  run.atoms[1001].X = 1.25;
+  double now = 5.0e9;
+  platform::SetClockSource([&] {
+    if (run.sheet.Progress() > 0) run.sheet.Cancel();
+    return now += 1.0e6;
+  });
+  run.worker.Event_Run();
+  platform::SetClockSource({});
+  EXPECT_FALSE(run.worker.Finished);
+  EXPECT_TRUE(run.sheet.IsFinished());
+  EXPECT_EQ(run.sheet.Progress(), 5);
+  ASSERT_EQ(run.atoms.size(), 20000u + 1001u);
+  EXPECT_FLOAT_EQ(static_cast<float>(run.atoms[1000].X), 0.2f);
+  EXPECT_EQ(run.atoms[1001].X, 1.25);
+  EXPECT_FLOAT_EQ(static_cast<float>(run.atoms.back().X), 0.8f);  // the image of source atom 1000
+}
+
+TEST(SymmetryExpansionByThread, CancelIsSeenWithinTheOperationsOfOneSourceAtom) {
+  // 5000 operations on one source atom: a cancel drops the atom's work, and
+  // the atom stays as it was.
+  std::string ops = "x,y,z";
+  for (int k = 1; k < 5000; ++k) ops += ";x+" + std::to_string(k) + "/5000,y,z";
+  FakeClock clock;
+  WorkerRun run(1, ops.c_str());
+  run.atoms[0].X = 1.25;
+  run.sheet.Cancel();
+  run.worker.Event_Run();
+  EXPECT_FALSE(run.worker.Finished);
+  EXPECT_TRUE(run.sheet.IsFinished());
+  ASSERT_EQ(run.atoms.size(), 1u);
+  EXPECT_EQ(run.atoms[0].X, 1.25);
+}
+
+TEST(SymmetryExpansionByThread, CancelAnswersWithinAFifthOfASecond) {
+  // 16,000 operations on 4000 source atoms: about a second of work on eight
+  // cores.
+  std::string ops;
+  for (int k = 0; k < 8000; ++k) ops += "x,y,z;-x,-y,-z;";
+  WorkerRun run(4000, ops.c_str());
+  std::thread worker([&run] { run.worker.Event_Run(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto cancelled = std::chrono::steady_clock::now();
+  run.sheet.Cancel();
+  worker.join();  // the owner's wait ends when the worker (and its helpers) have ended
+  const auto answered = std::chrono::steady_clock::now();
+  EXPECT_TRUE(run.sheet.IsFinished());
+  EXPECT_FALSE(run.worker.Finished);
+  EXPECT_LT(std::chrono::duration<double>(answered - cancelled).count(), 0.2);
 }
 
 TEST(SymmetryExpansionByThread, AtomsNamingNoElementCountForTheReports) {

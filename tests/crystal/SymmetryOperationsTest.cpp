@@ -66,6 +66,39 @@ TEST(SymElement, DecimalIntegerAndFractionSpellingsAgree) {
   }
 }
 
+TEST(SymElement, RefusesNumbersBeyondSinglePrecision) {
+  const std::string big = "1" + std::string(39, '0');  // 1e39, above the largest float
+  const std::string huge(400, '9');                    // above the largest double
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  struct Case {
+    std::string component;
+    std::string value;  // as the message names it
+  };
+  const Case cases[] = {
+      {"x+" + big, big},
+      {"-y-" + huge, std::string(40, '9') + "..."},
+      {"z+1/" + tiny, "1/0." + std::string(36, '0') + "..."},
+      {"x+1/0.0000000000000000000000000000000000000001", "1/0." + std::string(36, '0') + "..."},  // 1e39
+      {"x+300000000000000000000000000000000000000+300000000000000000000000000000000000000",
+       "300000000000000000000000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    try {
+      mAtom::SymElement(c.component);
+      ADD_FAILURE() << "no exception for " << c.component;
+    } catch (const UnsupportedFormatException& e) {
+      EXPECT_NE(e.Message.find("holds a number out of range: " + c.value + "."), std::string::npos) << e.Message;
+      EXPECT_EQ(e.Message.rfind("The symmetry operation \"", 0), 0u) << e.Message;
+    }
+  }
+  // The parsing of a whole text passes the refusal on.
+  Model m;
+  EXPECT_THROW(m.InitSymmetry(1, "x,y,z;-x,-y+" + big + ",z"), UnsupportedFormatException);
+  // The largest values that fit are read.
+  EXPECT_EQ(mAtom::SymElement("x+340282346638528859811704183484516925440").D, 3.40282347e38f);
+  EXPECT_EQ(mAtom::SymElement("0." + std::string(45, '0') + "1").D, 0.0f);  // 1e-46 rounds to 0
+}
+
 TEST(SettingMatrices, Values) {
   const int expected[6][3][3] = {
       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
