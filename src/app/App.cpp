@@ -14,6 +14,8 @@
 #include "platform/qt/QtMessagePresenter.h"
 #include "platform/qt/StandardFolders.h"
 #include "platform/qt/aboutBox.h"
+#include "ui/wConfig.h"
+#include "ui/wDispRange.h"
 #include "ui/wModelViewOpenGL.h"
 #include "ui/wPreview.h"
 #include "util/FileHelpers.h"
@@ -56,6 +58,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
                                                                      QString::fromLatin1(qVersion())));
   platform::InstallQtMessagePresenter();
   platform::InstallQtProgressPresenter();
+  // Every scene gets the real settings window and display-range dialog.
+  wConfig::InstallFactory();
+  wDispRange::InstallFactory();
   OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
 
   // The shared menu bar, built on this first use, and the three handlers of
