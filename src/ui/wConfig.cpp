@@ -86,7 +86,11 @@ wConfig::wConfig() {
 
   Menu::Menu& bar = Menu::Instance();
   bar.Bind(this, QStringLiteral("FileClose"), [this] {
-    hide();  // without sorting the range
+    // Hidden without sorting the range: the deactivation that hiding
+    // brings is not the user's going elsewhere.
+    m_bHidingAsTyped = true;
+    hide();
+    m_bHidingAsTyped = false;
     return false;
   });
   bar.BindEnableMenuItems(this, [] {
@@ -332,7 +336,7 @@ void wConfig::closeEvent(QCloseEvent* event) {
 
 void wConfig::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && TargetModel != nullptr)
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !m_bHidingAsTyped && TargetModel != nullptr)
     TargetModel->AdjustRange();
 }
 

@@ -118,6 +118,7 @@ private:
 
   bool pIsShowing = false;
   int pOffsetShowElements = 0;
+  bool m_bHidingAsTyped = false;
 };
 
 // Installs the settings window as the one every new scene makes.

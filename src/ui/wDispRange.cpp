@@ -29,7 +29,11 @@ wDispRange::wDispRange() {
 
   Menu::Menu& bar = Menu::Instance();
   bar.Bind(this, QStringLiteral("FileClose"), [this] {
-    hide();  // without sorting the range
+    // Hidden without sorting the range: the deactivation that hiding
+    // brings is not the user's going elsewhere.
+    m_bHidingAsTyped = true;
+    hide();
+    m_bHidingAsTyped = false;
     return false;
   });
   bar.BindEnableMenuItems(this, [] {
@@ -106,7 +110,7 @@ void wDispRange::pCreateControls() {
 
 bool wDispRange::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) Event_Activate();
-  if (event->type() == QEvent::WindowDeactivate) AdjustRange();
+  if (event->type() == QEvent::WindowDeactivate && !m_bHidingAsTyped) AdjustRange();
   return QDialog::event(event);
 }
 

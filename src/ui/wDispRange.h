@@ -54,6 +54,7 @@ protected:
 private:
   void Event_Activate();
   void pCreateControls();
+  bool m_bHidingAsTyped = false;
 };
 
 // Installs the dialog as the one the scene offers for very large models.
