@@ -98,7 +98,8 @@ void wDispRange::pCreateControls() {
   TextField1->setObjectName(QStringLiteral("TextField1"));
   TextField1->setGeometry(28, 269, 80, 22);
   TextField1->setFont(systemFont);
-  label("stRange1", 113, 270, 130, 20, "atoms in Display Range", Qt::AlignLeft);
+  // 20 pixels wider than the design's 130, which the text overruns.
+  label("stRange1", 113, 270, 150, 20, "atoms in Display Range", Qt::AlignLeft);
   stRange2 = label("stRange2", 20, 20, 240, 57, "Warnig", Qt::AlignLeft);
   stRange2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   stRange2->setWordWrap(true);
