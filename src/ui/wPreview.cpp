@@ -34,17 +34,17 @@ void PreviewCanvas::paintEvent(QPaintEvent*) { m_clOwner->Redraw(*this); }
 
 void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  if (m_clOwner->cPreview_MouseDown(p.x(), p.y(), (event->modifiers() & Qt::ControlModifier) != 0))
-    event->accept();
-  else
-    event->ignore();
+  m_bPanning = m_clOwner->cPreview_MouseDown(p.x(), p.y(), (event->modifiers() & Qt::ControlModifier) != 0);
+  event->setAccepted(m_bPanning);
 }
 
 void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
+  if (!m_bPanning || !(event->buttons() & Qt::LeftButton)) return;
   const QPoint p = event->position().toPoint();
   m_clOwner->cPreview_MouseDrag(p.x(), p.y());
 }
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent*) { m_bPanning = false; }
 
 // ----------------------------------------------------------------- wPreview
 

@@ -28,9 +28,12 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
   wPreview* m_clOwner;
+  // A press with Ctrl started a drag that has not ended.
+  bool m_bPanning = false;
 };
 
 class wPreview : public QWidget {
