@@ -11,6 +11,9 @@
 #include "platform/qt/Menu.h"
 #include "platform/qt/ProgressSheet.h"
 #include "platform/qt/aboutBox.h"
+#include "scene/SceneWindows.h"
+#include "ui/wConfig.h"
+#include "ui/wDispRange.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -61,6 +64,11 @@ TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
   platform::ProgressPresenter* installed = platform::SetProgressPresenter(nullptr);
   EXPECT_NE(dynamic_cast<platform::QtProgressPresenter*>(installed), nullptr);
   platform::SetProgressPresenter(installed);
+  // Every scene gets the real settings window and display-range dialog.
+  const std::unique_ptr<ConfigWindowLink> config = scene::NewConfigWindow();
+  EXPECT_NE(dynamic_cast<wConfig::wConfig*>(config.get()), nullptr);
+  const std::unique_ptr<DispRangeDialogLink> dialog = scene::NewDispRangeDialog();
+  EXPECT_NE(dynamic_cast<wDispRange::wDispRange*>(dialog.get()), nullptr);
 }
 
 TEST(StartUp, HelpStaysVisibleAndShortcutsUseCtrlAndAlt) {
