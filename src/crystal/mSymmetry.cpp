@@ -1,36 +1,23 @@
 #include "crystal/mSymmetry.h"
 
 #include "platform/FileTypes.h"
+#include "platform/Text.h"
 #include "platform/Globals.h"
 #include "platform/RuntimeException.h"
 #include "util/FileHelpers.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace mSymmetry {
 namespace {
 
 using utility::TrimWhiteSpace;
 
-// Byte offset of character `index` (0-based, UTF-8 code points) in the text,
-// or the text's length when it has fewer characters.
-std::size_t CharOffset(std::string_view s, std::size_t index) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < index && pos < s.size(); ++n) {
-    ++pos;
-    while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return pos;
-}
-
 // Characters from column `from` (1-based) on, `count` of them at most.
 std::string_view Columns(std::string_view s, std::size_t from, std::size_t count) {
-  const std::size_t begin = CharOffset(s, from - 1);
-  const std::string_view rest = s.substr(begin);
-  return rest.substr(0, CharOffset(rest, count));
+  const std::string_view rest = s.substr(utility::CharOffset(s, from - 1));
+  return rest.substr(0, utility::CharOffset(rest, count));
 }
 
 }  // namespace
@@ -57,30 +44,24 @@ std::string GetSymmetryName(std::string_view no, bool cifStyle) {
   return GetSymmetryName(mGlobals::gSymmetryFile, no, cifStyle);
 }
 
+SymmetryFile::SymmetryFile(const std::filesystem::path& file) {
+  if (!mFiles::FileExists(file)) throw RuntimeException("Symmetry file not found.");
+  if (!platform::ReadWholeFile(file, m_text)) throw RuntimeException("Couldn't open Symmetry file.");
+  m_lines = platform::SplitLines(m_text);
+}
+
+std::size_t SymmetryFile::FindGroup(std::string_view no) const {
+  for (std::size_t i = 0; i < m_lines.size(); ++i)
+    if (platform::EqualsIgnoringCase(TrimWhiteSpace(Columns(m_lines[i], 1, 4)), no)) return i;
+  return npos;
+}
+
 std::string GetSymmetryName(const std::filesystem::path& symmetryFile, std::string_view no,
                             bool cifStyle) {
   if (Val(no) == 0) return "999: Special";
-
-  if (!mFiles::FileExists(symmetryFile))
-    throw RuntimeException("Symmetry file not found.");
-
-  std::ifstream in(symmetryFile, std::ios::binary);
-  if (!in) throw RuntimeException("Couldn't open Symmetry file.");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-  // Lines end at CR, LF or CR LF.
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + pos, end - pos);
-    if (platform::EqualsIgnoringCase(TrimWhiteSpace(Columns(line, 1, 4)), no))
-      return FormatSymmetryLineToName(line, cifStyle);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return {};
+  const SymmetryFile file(symmetryFile);
+  const std::size_t i = file.FindGroup(no);
+  return i == SymmetryFile::npos ? std::string() : FormatSymmetryLineToName(file.Lines()[i], cifStyle);
 }
 
 }  // namespace mSymmetry

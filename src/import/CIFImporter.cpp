@@ -1,19 +1,20 @@
 #include "import/CIFImporter.h"
 
 #include "crystal/mAtom.h"
+#include "crystal/mSymmetry.h"
 #include "import/UnitCellCheck.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
+#include "platform/Text.h"
 #include "util/FileHelpers.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <new>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -22,8 +23,6 @@ inline bool IsTag(std::string_view token) { return !token.empty() && token[0] ==
 
 // A data-block header: its first five bytes are "data_" exactly.
 inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
-
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline bool IsLoopKeyword(std::string_view token) { return platform::EqualsIgnoringCase(token, "loop_"); }
 
@@ -84,44 +83,6 @@ struct StreamCloser {
   ~StreamCloser() { stream.Clear(); }
 };
 
-// The bytes of a file, read whole; false when it cannot be opened or read,
-// or does not fit in memory.
-bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
-  std::FILE* fp = std::fopen(file.c_str(), "rb");
-  if (!fp) return false;
-  bool ok = true;
-  try {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
-    char buf[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-    ok = !std::ferror(fp);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  } catch (const std::length_error&) {
-    ok = false;
-  }
-  std::fclose(fp);
-  return ok;
-}
-
-// The lines of a text, split at CR, LF or CR LF.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    std::size_t e = i;
-    while (e < n && text[e] != '\n' && text[e] != '\r') ++e;
-    lines.emplace_back(text, i, e - i);
-    if (e < n && text[e] == '\r' && e + 1 < n && text[e + 1] == '\n') ++e;
-    i = e + 1;
-  }
-  return lines;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -162,7 +123,7 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
   char buf[kLongest];
   // Letter case is ignored, and periods read as underscores, so that the
   // DDL2 names (_atom_site.fract_x) become the DDL1 ones.
-  for (std::size_t i = 0; i < tag.size(); ++i) buf[i] = tag[i] == '.' ? '_' : Lower(tag[i]);
+  for (std::size_t i = 0; i < tag.size(); ++i) buf[i] = tag[i] == '.' ? '_' : platform::AsciiLower(tag[i]);
   const std::string_view key(buf, tag.size());
   for (const Entry& e : kTable)
     if (e.name == key) return e.field;
@@ -553,30 +514,26 @@ void CIFImporter::pLoadSymmetry(const std::string& no) {
   std::filesystem::path file = folder / "Symmetry";
   if (!mFiles::FileExists(file)) file = folder.parent_path().parent_path() / "Symmetry";
   if (!mFiles::FileExists(file)) throw CIFImporterException("Symmetry file not found.");
-  std::string text;
-  if (!ReadWholeFile(file, text)) throw CIFImporterException("Couldn't open Symmetry file.");
-  const std::vector<std::string> lines = SplitLines(text);
+  std::optional<mSymmetry::SymmetryFile> table;
+  try {
+    table.emplace(file);
+  } catch (const RuntimeException& e) {
+    throw CIFImporterException(e.Message);
+  }
+  const std::vector<std::string_view>& lines = table->Lines();
 
   std::string gathered;
-  std::size_t i = 0;
-  bool found = false;
-  for (; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    if (TrimBlanks(std::string_view(l).substr(0, 4)) == no) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
+  std::size_t i = table->FindGroup(no);
+  if (i == mSymmetry::SymmetryFile::npos) {
     m_bIsSymmetryNoWrong = true;
   } else {
-    const std::string& head = lines[i];
+    const std::string_view head = lines[i];
     pWorkSheet1->IsCenterOfSymmetry = head.size() >= 6 && head[5] == '0';
     for (++i; i < lines.size(); ++i) {
-      const std::string& l = lines[i];
+      const std::string_view l = lines[i];
       if (!l.empty() && l[0] == '*') {
         if (!gathered.empty()) gathered.push_back('\n');
-        gathered.append(l, 1);
+        gathered.append(l.substr(1));
       } else {
         gathered.append(l);
       }

@@ -7,8 +7,11 @@
 #include "util/FileHelpers.h"
 #include "util/NumberText.h"
 
+#include <array>
+#include <cmath>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +36,17 @@ int ToType(std::int64_t v) {
   return static_cast<int>(v);
 }
 
+// True when the value lies within the range of single precision (false for
+// infinity and NaN).
+bool InSingleRange(double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); }
+
+// A stored value as a message shows it: its first 40 characters.
+std::string Shown(std::string_view value) {
+  constexpr std::size_t kMax = 40;
+  if (value.size() <= kMax) return std::string(value);
+  return std::string(value.substr(0, kMax)) + "...";
+}
+
 }  // namespace
 
 WSImporter::WSImporter(bool isStandAlone) : m_isStandAlone(isStandAlone) {}
@@ -40,6 +54,8 @@ WSImporter::WSImporter(bool isStandAlone) : m_isStandAlone(isStandAlone) {}
 WSImporter::~WSImporter() = default;
 
 bool WSImporter::IsCanceled() { return m_bIsCanceled; }
+
+bool WSImporter::IsQueryCanceled() { return false; }
 
 fs::path WSImporter::DatabaseFileOf(const fs::path& worksheet) {
   const std::string name = worksheet.filename().string();
@@ -110,6 +126,7 @@ void WSImporter::Import(const fs::path& worksheet) {
       finish();
       return;
     }
+    m_pDB->SetCancelCheck([this] { return IsQueryCanceled(); });
 
     m_clActiveAtom = Atom();
     mAtom::InitAtom();
@@ -128,6 +145,9 @@ void WSImporter::pReadAtoms(const std::function<void()>& finish) {
     SQLiteStatement count = m_pDB->Prepare(kCountQuery);
     if (!count.Step()) throw DatabaseException("The atom count gave no row.");
     n = count.ColumnInt64(0);
+  } catch (const DatabaseCanceledException&) {
+    finish();
+    return;
   } catch (const DatabaseException&) {
     // No table DA, or a table that cannot be read.
     pFail(kNoAccess);
@@ -141,7 +161,7 @@ void WSImporter::pReadAtoms(const std::function<void()>& finish) {
   }
 
   Start(n);
-  {
+  try {
     // Any exception from here on leaves this scope, which closes the rows,
     // before Import raises Finish and passes it on.
     SQLiteStatement rs = m_pDB->Prepare(kRowQuery);
@@ -151,19 +171,18 @@ void WSImporter::pReadAtoms(const std::function<void()>& finish) {
       const std::int64_t b = n / kBlocks;
       std::int64_t next = 1;
       std::int64_t read = 0;
-      for (int i = 0; i < kBlocks; ++i) {
-        if (ProcessBlock(rs, b, next)) {
-          next += b;
-          read += b;
-          UpdateProgress(read);
-        }
-        if (IsCanceled()) {
-          finish();
-          return;
-        }
+      bool stopped = false;  // by a refused value or by Cancel
+      for (int i = 0; i < kBlocks && !stopped; ++i) {
+        stopped = !ProcessBlock(rs, b, next);
+        if (stopped) break;
+        next += b;
+        read += b;
+        UpdateProgress(read);
+        stopped = IsCanceled();
       }
-      if (read < n) ProcessBlock(rs, n - read, next);
+      if (!stopped && read < n) ProcessBlock(rs, n - read, next);
     }
+  } catch (const DatabaseCanceledException&) {
   }
   finish();
 }
@@ -171,25 +190,40 @@ void WSImporter::pReadAtoms(const std::function<void()>& finish) {
 bool WSImporter::ProcessBlock(SQLiteStatement& rs, std::int64_t rowCount, std::int64_t firstRow) {
   // Columns are found by name; any others are ignored.
   const int cName = rs.RequireColumn("Name");
-  const int cX = rs.RequireColumn("X");
-  const int cY = rs.RequireColumn("Y");
-  const int cZ = rs.RequireColumn("Z");
-  const int cOcc = rs.RequireColumn("Occupancy");
-  const int cTh = rs.RequireColumn("Thermal");
+  // The numbers of a row, each in its column and with the scale that brings
+  // it into the scene's units.
+  struct Number {
+    const char* name;
+    int column;
+    double scale;
+    double* into;
+  };
+  Atom& a = m_clActiveAtom;
+  const std::array<Number, 5> numbers{{
+      {"X", rs.RequireColumn("X"), m_dScaleX, &a.X},
+      {"Y", rs.RequireColumn("Y"), m_dScaleY, &a.Y},
+      {"Z", rs.RequireColumn("Z"), m_dScaleZ, &a.Z},
+      {"Occupancy", rs.RequireColumn("Occupancy"), 1.0, &a.Occupancy},
+      {"Thermal", rs.RequireColumn("Thermal"), 1.0, &a.Thermal},
+  }};
   const int cType = rs.RequireColumn("AtmType");
 
-  const double sx = m_dScaleX, sy = m_dScaleY, sz = m_dScaleZ;
   for (std::int64_t i = 0; i < rowCount; ++i) {
     if (!rs.Step())
       throw DatabaseException("The table DA ended at row " + Str(firstRow + i - 1) +
                               ", before the rows it counted.");
-    Atom& a = m_clActiveAtom;
     a.Name.assign(rs.ColumnTextView(cName));  // keeps the name's buffer
-    a.X = rs.ColumnDouble(cX) * sx;
-    a.Y = rs.ColumnDouble(cY) * sy;
-    a.Z = rs.ColumnDouble(cZ) * sz;
-    a.Occupancy = rs.ColumnDouble(cOcc);
-    a.Thermal = rs.ColumnDouble(cTh);
+    for (const Number& v : numbers) {
+      const double stored = rs.ColumnDouble(v.column);
+      *v.into = stored * v.scale;
+      // Positions are kept in single precision later on: a value beyond it
+      // would become an infinite position.
+      if (!InSingleRange(stored) || !InSingleRange(*v.into)) {
+        pFail("The number " + Shown(rs.ColumnTextView(v.column)) + " in column " + v.name + " of row " +
+              Str(firstRow + i) + " of the database file is too large.");
+        return false;
+      }
+    }
     a.Type = ToType(rs.ColumnInt64(cType));
     NewAtom(m_clActiveAtom, 0.0);
   }

@@ -28,9 +28,22 @@
 //   "There are no atoms to display"            DA holds no row;
 //   an invalid cell of a crystal worksheet (an edge <= 0, an angle outside
 //   0 to 180 degrees exclusive, or angles that form no cell).
+//   "The number V in column C of row N of the database file is too large."
+//                                              a coordinate, occupancy or
+//                                              thermal value, as stored or in
+//                                              the scene's units, beyond the
+//                                              range of single precision, or
+//                                              not a finite number (V as
+//                                              stored, rows counted from 1 in
+//                                              exindex order).
 // An error while reading the rows (a missing column, a damaged page, fewer
 // rows than counted) raises Finish and then passes on as a DatabaseException;
 // any other exception that ends the import also raises Finish first.
+//
+// Cancel: IsCanceled is asked between blocks of rows; IsQueryCanceled is
+// asked while a query runs (the count, or the sorting of the rows, which a
+// view can make endless) and interrupts it.  Either ends the import with
+// Finish, without a message and without marking it failed.
 //
 // The database is opened read-only and is never written.
 #include "crystal/Atom.h"
@@ -58,13 +71,20 @@ public:
   // Asked after each of the ten blocks of rows; true stops the import.  The
   // reader's own answer is m_bIsCanceled.
   virtual bool IsCanceled();
+  // Asked from within SQLite while a query of the database runs (every
+  // SQLiteDatabase::kCancelCheckSteps steps); true interrupts it and stops
+  // the import.  The reader alone answers false.
+  virtual bool IsQueryCanceled();
   // Reads `rowCount` rows from the statement's position on into
   // m_clActiveAtom, raising NewAtom after each; `firstRow` (counted from 1)
-  // is for information.  Throws DatabaseException when the rows end early.
+  // names the rows in the message of a value that is too large.  True when
+  // the rows were read; false after that message (the import has failed).
+  // Throws DatabaseException when the rows end early.
   virtual bool ProcessBlock(SQLiteStatement& rs, std::int64_t rowCount, std::int64_t firstRow);
 
   // True when the last import ended after a failure message (no database,
-  // no table, no rows, an invalid cell): its atoms could not be read.
+  // no table, no rows, an invalid cell, a value too large): its atoms could
+  // not be read.
   bool IsFailed() const { return m_bIsFailed; }
 
   // The database file of a worksheet: same folder, the worksheet's name up

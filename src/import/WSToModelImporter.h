@@ -8,7 +8,9 @@
 //                            its Atoms in exindex order;
 //   WSToModelImporterSub     drives the progress sheet from Start,
 //                            UpdateProgress and Finish, and answers the
-//                            reader's IsCanceled from the sheet;
+//                            reader's IsCanceled and IsQueryCanceled from
+//                            the sheet, so Cancel also stops a query that
+//                            runs long;
 //   WSToModelImporterThread  the thread body: one WSToModelImporterSub per
 //                            run.
 //
@@ -19,9 +21,9 @@
 // runs the body on a real thread behind the sheet (platform::RunWithProgress)
 // and returns true when the load is to fail: the user cancelled, or the
 // import ended after a failure message (no database, no table DA, no rows,
-// an invalid crystal cell), so that no atoms were read.  An exception of the
-// worker (an error while reading the rows) has closed the sheet and is
-// rethrown on the owner's thread once the worker has ended.
+// an invalid crystal cell, a value too large), so that no atoms were read.
+// An exception of the worker (an error while reading the rows) has closed
+// the sheet and is rethrown on the owner's thread once the worker has ended.
 #include "import/WSImporter.h"
 
 #include <atomic>
@@ -68,6 +70,7 @@ public:
 
   // The sheet's Canceled; false without a sheet.
   bool IsCanceled() override;
+  bool IsQueryCanceled() override { return IsCanceled(); }
 
   // The sheet's Finish.
   void Event_Finish();

@@ -31,8 +31,8 @@ Elem3D* Elem3DBlock::Emplace() {
 // --- Elem3DStorage -----------------------------------------------------------
 
 Elem3DBlock* Elem3DStorage::NewBlockFor(std::int64_t lastIndex) {
-  const auto end = slots.begin() + static_cast<std::ptrdiff_t>(lastIndex + 1);
-  const auto empty = static_cast<std::size_t>(std::count(slots.begin(), end, nullptr));
+  const auto end = elems.begin() + static_cast<std::ptrdiff_t>(lastIndex + 1);
+  const auto empty = static_cast<std::size_t>(std::count(elems.begin(), end, nullptr));
   if (empty == 0) return nullptr;
   blocks.push_back(std::make_shared<Elem3DBlock>(empty));
   return blocks.back().get();
@@ -41,30 +41,30 @@ Elem3DBlock* Elem3DStorage::NewBlockFor(std::int64_t lastIndex) {
 // --- GroupElem3D -------------------------------------------------------------
 
 GroupElem3D::GroupElem3D(const GroupElem3D& other) : Elem3D() {
-  m_aElems.slots.resize(static_cast<std::size_t>(other.GetSize() + 1), nullptr);
+  m_aElems.elems.resize(static_cast<std::size_t>(other.GetSize() + 1), nullptr);
 }
 
 GroupElem3D::GroupElem3D(std::int64_t n) {
   m_dScale = 0.0;
   m_dSize = 0.0;
   m_visibility = 0;
-  m_aElems.slots.resize(static_cast<std::size_t>(n + 1), nullptr);
+  m_aElems.elems.resize(static_cast<std::size_t>(n + 1), nullptr);
 }
 
 void GroupElem3D::Append(const Elem3D& e) {
   ++m_iSize;
-  m_aElems.slots.resize(static_cast<std::size_t>(m_iSize), nullptr);
+  m_aElems.elems.resize(static_cast<std::size_t>(m_iSize), nullptr);
   m_aElems.blocks.push_back(std::make_shared<Elem3DBlock>(1));
   Elem3D* made = m_aElems.blocks.back()->Emplace();
-  m_aElems.slots.back() = made;
+  m_aElems.elems.back() = made;
   made->Copy(e);
 }
 
 void GroupElem3D::Append(const GroupElem3D& other) {
   const std::int64_t count = other.GetSize();
   const std::int64_t visible = other.GetVisibleSize();
-  m_aElems.slots.reserve(m_aElems.slots.size() + static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-  for (std::int64_t i = 0; i < count; ++i) m_aElems.slots.push_back(other.GetElem(i));
+  m_aElems.elems.reserve(m_aElems.elems.size() + static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  for (std::int64_t i = 0; i < count; ++i) m_aElems.elems.push_back(other.GetElem(i));
   if (&other != this) {
     auto& blocks = m_aElems.blocks;
     blocks.insert(blocks.end(), other.m_aElems.blocks.begin(), other.m_aElems.blocks.end());
@@ -87,7 +87,7 @@ void GroupElem3D::CopyElem(std::int64_t i, const Elem3D& e) { ElemAt(i).Copy(e);
 Elem3D* GroupElem3D::GetElem(std::int64_t i) const {
   if (i < 0 || i >= GetStorageSize())
     throw OutOfBoundsException("Element index " + std::to_string(i) + " is outside the list.");
-  return m_aElems.slots[static_cast<std::size_t>(i)];
+  return m_aElems.elems[static_cast<std::size_t>(i)];
 }
 
 Elem3D& GroupElem3D::ElemAt(std::int64_t i) const {
@@ -97,7 +97,7 @@ Elem3D& GroupElem3D::ElemAt(std::int64_t i) const {
 }
 
 void GroupElem3D::Reset() {
-  m_aElems.slots.clear();
+  m_aElems.elems.clear();
   m_aElems.blocks.clear();
   m_iSize = 0;
 }

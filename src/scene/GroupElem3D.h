@@ -50,10 +50,10 @@ private:
   std::size_t m_size = 0;
 };
 
-// A list's slots (nullptr for an empty slot) and the blocks that own the
+// A list's slots, `elems` (nullptr for an empty slot) and the blocks that own the
 // elements in them.
 struct Elem3DStorage {
-  std::vector<Elem3D*> slots;
+  std::vector<Elem3D*> elems;
   std::vector<std::shared_ptr<Elem3DBlock>> blocks;
 
   // Resizes the slots to `capacity` (new slots empty) and puts a new element
@@ -99,7 +99,7 @@ public:
   std::int64_t GetVisibleSize() const { return m_VisibleSize; }
   // The capacity reached by sizing, and the number of stored slots.
   std::int64_t GetCapacity() const { return m_iSize_max; }
-  std::int64_t GetStorageSize() const { return static_cast<std::int64_t>(m_aElems.slots.size()); }
+  std::int64_t GetStorageSize() const { return static_cast<std::int64_t>(m_aElems.elems.size()); }
   // Empties the storage and sets the count to 0; capacity and visible count
   // stay.  Elements shared with other lists live on there.
   void Reset();
@@ -154,10 +154,10 @@ public:
 
 template <class AfterSlot>
 bool Elem3DStorage::Fill(std::int64_t capacity, std::int64_t lastIndex, AfterSlot&& afterSlot) {
-  slots.resize(static_cast<std::size_t>(capacity), nullptr);
+  elems.resize(static_cast<std::size_t>(capacity), nullptr);
   Elem3DBlock* block = NewBlockFor(lastIndex);
   for (std::int64_t i = 0; i <= lastIndex; ++i) {
-    Elem3D*& slot = slots[static_cast<std::size_t>(i)];
+    Elem3D*& slot = elems[static_cast<std::size_t>(i)];
     if (slot == nullptr) slot = block->Emplace();
     if (!afterSlot(i)) return false;
   }

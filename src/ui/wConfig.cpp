@@ -1,15 +1,13 @@
-// The scene headers come before any Qt header: Qt's keyword macros
-// (slots) would change their member names.
-#include "scene/ModelOpenGL.h"
-#include "scene/RangeMemory.h"
 #include "ui/wConfig.h"
 
 #include "crystal/mAtom.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
-#include "platform/qt/Menu.h"
-#include "platform/qt/NumEditField.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
 #include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/RangeMemory.h"
 #include "ui/AppServices.h"
 #include "util/NumberText.h"
 #include "worksheet/WorkSheet1.h"

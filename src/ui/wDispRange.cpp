@@ -1,13 +1,11 @@
-// The scene headers come before any Qt header: Qt's keyword macros (slots)
-// would change their member names.
-#include "scene/GroupElem3D.h"
-#include "scene/RangeCount.h"
 #include "ui/wDispRange.h"
 
 #include "platform/RuntimeException.h"
 #include "platform/qt/Fonts.h"
-#include "platform/qt/Menu.h"
-#include "platform/qt/NumEditField.h"
+#include "scene/GroupElem3D.h"
+#include "scene/RangeCount.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
 #include "ui/AppServices.h"
 #include "ui/wConfig.h"
 #include "util/NumberText.h"

@@ -1,26 +1,43 @@
 #include "ui/wModelViewOpenGL.h"
 
+#include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/ProgressSheet.h"
+#include "render/SurfaceCapture.h"
 #include "ui/AppServices.h"
+#include "ui/BundlePictures.h"
+#include "ui/Menu.h"
+#include "util/FileHelpers.h"
+#include "util/qt/ExportPicture.h"
 #include "worksheet/WorkSheet1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include <algorithm>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 namespace wModelViewOpenGL {
 
@@ -43,11 +60,58 @@ private:
 
 constexpr int kWidth = 624;
 constexpr int kHeight = 403;
-constexpr int kBand = kHeight - 353;  // the control band below the surface
+constexpr int kSurfaceHeight = 353;
 
 QPointer<wModelViewOpenGL> g_clWindow;
 
+// A control of the band, at its design place in the 624 x 403 content; the
+// layout keeps its distance from the bottom edge.
+void PlaceInBand(QWidget* w, int left, int top, int width, int height, int contentHeight) {
+  w->setGeometry(left, contentHeight - (kHeight - top), width, height);
+}
+
 } // namespace
+
+// ------------------------------------------------------------------ Renderer
+
+// The renderer as the view logic sees it.
+class wModelViewOpenGL::RendererLink : public view::ViewRenderer {
+public:
+  explicit RendererLink(wModelViewOpenGL& w) : m_w(w) {}
+
+  OpenGLModule::OpenGLRender& R() { return *m_w.m_clRender; }
+  const OpenGLModule::OpenGLRender& R() const { return *m_w.m_clRender; }
+
+  void Append(const GroupElem3D& spheres) override { R().Append(spheres); }
+  void AppendGrid(const GroupGrid3D& grid) override { R().AppendGrid(grid); }
+  void SetGridPlane(const GridPlaneBlock& faces) override { R().Append(faces); }
+  const GridPlaneBlock& GridPlane() const override { return R().GridPlane; }
+  const GroupElem3D& Objects() const override { return R().mObjects; }
+  GroupGrid3D& Grids() override { return R().mGrids; }
+  MatrixBlock& ModelViewMatrix() override { return R().m_clDrawer.pModelViewMatrix; }
+  float Scale() const override { return R().Scale; }
+  void SetScale(float scale) override { R().Scale = scale; }
+  void SetManyAtoms(bool manyAtoms) override { R().ManyAtoms = manyAtoms; }
+  double SetPerspective(double size, double halfAngle, double width, double height) override {
+    return R().SetPerspective(size, halfAngle, width, height);
+  }
+  bool PrepareDrawData(int nH, int nV, const GroupElem3D& spheres) override {
+    const OpenGLModule::MeshShape shape{nH, nV};
+    m_w.nVisibleAtom = spheres.GetVisibleSize();
+    m_w.nFace = shape.TriangleCount();
+    return OpenGLModule::PrepareDrawDataByThread(platform::AsWindow(&m_w), nH, nV, spheres, m_w.m_clMesh);
+  }
+
+private:
+  wModelViewOpenGL& m_w;
+};
+
+// ------------------------------------------------------------------ Buttons
+
+BandButton::BandButton(int index, QWidget* parent) : QPushButton(parent), Index(index) {
+  setFocusPolicy(Qt::NoFocus);
+  setEnabled(false);
+}
 
 // ------------------------------------------------------------------ Surface
 
@@ -58,84 +122,247 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
   format.setBlueBufferSize(8);
   format.setDepthBufferSize(24);
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
   setFormat(format);
+  setMouseTracking(true);
 }
 
 void Surface::initializeGL() {
-  if (m_clOwner->m_bOpenGLStateWanted) m_clOwner->pApplyOpenGLState();
+  // A new context: the fixed state again, and every cached list anew.
+  m_clOwner->pApplyOpenGLState();
+  view::ViewState& v = m_clOwner->m_view;
+  v.SphInit = v.GridInit = v.GridPlaneInit = false;
 }
 
 void Surface::paintGL() {
-  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const qreal ratio = devicePixelRatioF();
+  m_clOwner->pDrawFrame(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
   m_clOwner->Event_Paint();
+}
+
+void Surface::mousePressEvent(QMouseEvent* event) {
+  // The left button drags; the others do nothing.
+  if (event->button() != Qt::LeftButton) return;
+  m_clOwner->m_pressModifiers = event->modifiers();
+  const QPoint p = event->position().toPoint();
+  m_bPressed = m_clOwner->m_view.MouseDown(p.x(), p.y());
+}
+
+void Surface::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (m_bPressed) m_clOwner->m_view.MouseDrag(p.x(), p.y());
+  else m_clOwner->m_view.MouseMove(p.x(), p.y());
+}
+
+void Surface::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_bPressed) return;
+  m_bPressed = false;
+  m_clOwner->m_view.MouseUp();
+}
+
+void Surface::leaveEvent(QEvent* event) {
+  QOpenGLWidget::leaveEvent(event);
+  m_clOwner->SetCursor(view::ViewCursor::Standard);
 }
 
 // --------------------------------------------------------- wModelViewOpenGL
 
-wModelViewOpenGL::wModelViewOpenGL() {
+wModelViewOpenGL::wModelViewOpenGL()
+    : ModelInit(m_view.ModelInit),
+      m_isStandAlone(m_view.m_isStandAlone),
+      m_fiWSPath(m_view.m_fiWSPath),
+      m_clWS(m_view.m_clWS),
+      pInit(m_view.pInit),
+      m_clRender(std::make_unique<OpenGLModule::OpenGLRender>()),
+      m_clRendererLink(std::make_unique<RendererLink>(*this)),
+      m_view(*this, *m_clRendererLink, *this) {
   setObjectName(QStringLiteral("wModelViewOpenGL"));
   setWindowTitle(QStringLiteral("ModelView"));
   setMenuBar(Menu::Instance().NewMenuBar(this));
 
   m_clContent = new Content(this, [this] { pLayout(); });
   m_clContent->setMinimumSize(350, 300);
+  m_clContent->setMaximumSize(32000, 32000);
   // The controls of the band show their text in the system font at the
   // system's text size, in pixels whatever the screen's dpi.
   m_clContent->setFont(platform::FontOfSize(platform::kSystemTextSize));
   setCentralWidget(m_clContent);
-
-  OpenGLSurface1 = new Surface(this);
-  OpenGLSurface1->setParent(m_clContent);
-  OpenGLSurface1->setObjectName(QStringLiteral("OpenGLSurface1"));
-
-  CrystalSetting = new QComboBox(m_clContent);
-  CrystalSetting->setObjectName(QStringLiteral("CrystalSetting"));
-  CrystalSetting->addItem(QStringLiteral("c: I (a,b,c)"));
-  CrystalSetting->addItem(QStringLiteral("a: II (b,c,a)"));
-  CrystalSetting->addItem(QStringLiteral("b: III (c,a,b)"));
-  CrystalSetting->setCurrentIndex(0);
+  pCreateControls();
 
   // The content area is 624 by 403; the menu bar comes on top of it.
   resize(kWidth, kHeight + menuBar()->sizeHint().height());
   m_clContent->resize(kWidth, kHeight);
   pLayout();
+  AddMenuHandlers();
 
   m_clWS = std::make_shared<WorkSheet1>();
   m_fiWSPath.clear();
   ModelInit = false;
-  Event_Open();
+  // The window's Open event: busy until the first view is set up, files of
+  // the CIF kind accepted, the pop-up disabled.
+  pInit = true;
+  setAcceptDrops(true);
+  CrystalSetting->setEnabled(false);
 }
 
-wModelViewOpenGL::~wModelViewOpenGL() = default;
+wModelViewOpenGL::~wModelViewOpenGL() {
+  // The drawer frees its GL objects in the surface's context.
+  if (OpenGLSurface1->context()) OpenGLSurface1->makeCurrent();
+  m_clRender.reset();
+}
+
+void wModelViewOpenGL::pCreateControls() {
+  QWidget* c = m_clContent;
+  const char* axes[3] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    bbDirection[i] = new BandButton(i, c);
+    bbDirection[i]->setObjectName(QStringLiteral("bbDirection%1").arg(i));
+    bbDirection[i]->setText(QString::fromLatin1(axes[i]));
+    bbDirection[i]->setFont(platform::FontOfSize(12));
+    connect(bbDirection[i], &QPushButton::clicked, this, [this, i] { m_view.ChangeViewAxis(i); });
+  }
+
+  sSlider = new QSlider(Qt::Horizontal, c);
+  sSlider->setObjectName(QStringLiteral("sSlider"));
+  sSlider->setRange(0, view::ViewState::kSliderMaximum);
+  sSlider->setValue(0);
+  sSlider->setSingleStep(1);
+  sSlider->setPageStep(20);
+  sSlider->setTracking(true);
+  sSlider->setTickPosition(QSlider::NoTicks);
+  sSlider->setEnabled(false);
+  connect(sSlider, &QSlider::valueChanged, this, [this](int v) { m_view.SliderValueChanged(v); });
+
+  stProjectionConrol = new QLabel(QStringLiteral("Projection Control:"), c);
+  stProjectionConrol->setObjectName(QStringLiteral("stProjectionConrol"));
+  stProjectionConrol->setFont(platform::FontOfSize(9));
+
+  // Made in the order move, rotate, scale; rotate is pressed.
+  const std::shared_ptr<Picture> icons[3] = {IconRotate(), IconScale(), IconMove()};
+  for (int i : {2, 0, 1}) {
+    tbSwitch[i] = new BandButton(i, c);
+    tbSwitch[i]->setObjectName(QStringLiteral("tbSwitch%1").arg(i));
+    if (icons[i]) tbSwitch[i]->setIcon(QIcon(QPixmap::fromImage(icons[i]->ImageToDraw())));
+    tbSwitch[i]->setFont(platform::FontOfSize(12));
+    tbSwitch[i]->setCheckable(true);
+    tbSwitch[i]->setChecked(i == 0);
+    // One radio group: the pressed button is the mouse mode.
+    connect(tbSwitch[i], &QPushButton::clicked, this, [this, i] {
+      tbSwitch[m_view.pViewMode]->setChecked(false);
+      tbSwitch[i]->setChecked(true);
+      m_view.pViewMode = i;
+    });
+  }
+
+  OpenGLSurface1 = new Surface(this);
+  OpenGLSurface1->setParent(c);
+  OpenGLSurface1->setObjectName(QStringLiteral("OpenGLSurface1"));
+
+  CloseButton = new QPushButton(QStringLiteral("Close"), c);
+  CloseButton->setObjectName(QStringLiteral("CloseButton"));
+  CloseButton->setAutoDefault(false);
+  connect(CloseButton, &QPushButton::clicked, this, [this] {
+    m_view.CloseButtonPushed();
+    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+    close();
+  });
+
+  PagePanel1 = new QStackedWidget(c);
+  PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+  auto* page0 = new QWidget;
+  auto* page1 = new QWidget;
+  PagePanel1->addWidget(page0);
+  PagePanel1->addWidget(page1);
+  PagePanel1->setCurrentIndex(0);
+
+  // Places on the panel's pages are relative to the panel (352, 355).
+  CrystalSetting = new QComboBox(page0);
+  CrystalSetting->setObjectName(QStringLiteral("CrystalSetting"));
+  CrystalSetting->addItem(QStringLiteral("c: I (a,b,c)"));
+  CrystalSetting->addItem(QStringLiteral("a: II (b,c,a)"));
+  CrystalSetting->addItem(QStringLiteral("b: III (c,a,b)"));
+  CrystalSetting->setCurrentIndex(0);
+  // The pop-up is 86 wide, or as wide as the style needs for its longest row.
+  CrystalSetting->setGeometry(452 - 352, 365 - 355, std::max(86, CrystalSetting->sizeHint().width()), 20);
+  connect(CrystalSetting, &QComboBox::currentIndexChanged, this, [this](int i) { CrystalSetting_Change(i); });
+  // From the first press on, selection changes come from the user.
+  connect(CrystalSetting, &QComboBox::activated, this, [this](int i) {
+    if (!m_isOpenChange) return;
+    m_isOpenChange = false;
+    CrystalSetting_Change(i);
+  });
+
+  UseThisButton = new QPushButton(QStringLiteral("Use this orientation"), page1);
+  UseThisButton->setObjectName(QStringLiteral("UseThisButton"));
+  UseThisButton->setAutoDefault(false);
+  UseThisButton->setGeometry(362 - 352, 365 - 355, 167, 25);
+  connect(UseThisButton, &QPushButton::clicked, this, [this] {
+    m_view.UseThisOrientation();
+    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+    close();
+  });
+
+  stCrystalSetting = new QLabel(QStringLiteral("Crystal Setting"), page0);
+  stCrystalSetting->setObjectName(QStringLiteral("stCrystalSetting"));
+  stCrystalSetting->setAlignment(Qt::AlignCenter);
+  stCrystalSetting->setGeometry(356 - 352, 365 - 355, 90, 22);
+}
 
 void wModelViewOpenGL::pLayout() {
   const int w = m_clContent->width();
   const int h = m_clContent->height();
-  OpenGLSurface1->setGeometry(0, 0, w, std::max(0, h - kBand));
-  // The band's controls keep their distance from the bottom edge.
-  // The pop-up is 86 wide, or as wide as the style needs for its longest row:
-  // 86 leave a row 59 pixels between Fusion's frame and arrow, and "b: III
-  // (c,a,b)" takes 68 in 12-pixel DejaVu Sans, so the pop-up is 97 wide there.
-  CrystalSetting->setGeometry(452, h - (kHeight - 365), std::max(86, CrystalSetting->sizeHint().width()), 20);
+  OpenGLSurface1->setGeometry(0, 0, w, std::max(0, h - (kHeight - kSurfaceHeight)));
+  for (int i = 0; i < 3; ++i) PlaceInBand(bbDirection[i], 254 + 36 * i, 365, 24, 24, h);
+  PlaceInBand(sSlider, 136, 374, 100, 16, h);
+  PlaceInBand(stProjectionConrol, 122, 356, 90, 14, h);
+  PlaceInBand(tbSwitch[2], 80, 365, 24, 24, h);
+  PlaceInBand(tbSwitch[0], 8, 364, 24, 24, h);
+  PlaceInBand(tbSwitch[1], 44, 365, 24, 24, h);
+  PlaceInBand(CloseButton, 541, 365, 63, 25, h);
+  // The panel and with it "Use this orientation" stay in the band, so the
+  // button is reachable at every window size.
+  PlaceInBand(PagePanel1, 352, 355, 189, 42, h);
 }
 
-void wModelViewOpenGL::Event_Open() {
-  pInit = true;
-  setAcceptDrops(true);  // files of the CIF kind only (dragEnterEvent)
-  CrystalSetting->setEnabled(false);
+void wModelViewOpenGL::ControlsEnabled(bool enabled) {
+  for (QWidget* w : m_clContent->findChildren<QWidget*>()) w->setEnabled(enabled);
+}
+
+// ------------------------------------------------------------------ Frame
+
+void wModelViewOpenGL::pDrawFrame(int width, int height) {
+  glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(0, 0, width, height);
+  // A frame during a load (models emptied) draws nothing.
+  if (!m_view.DrawsModel() || height <= 0) return;
+  const view::DepthRange depth = m_view.UpdateFrame();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(m_clRender->GetFieldOfView(), double(width) / double(height), depth.nearPlane, depth.farPlane);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(m_clRender->m_clDrawer.pModelViewMatrix.data());
+  const float s = m_clRender->Scale;
+  glScalef(s, s, s);
+  m_clRender->DrawAllObjects({}, m_clMesh.View(), nVisibleAtom, nFace, m_view.SphInit, m_view.GridInit);
+  m_view.SphInit = m_view.GridInit = true;
+  if (m_view.pDisplayMode) {
+    m_clRender->DrawGridPlane(m_view.GridPlaneInit);
+    m_view.GridPlaneInit = true;
+  }
 }
 
 void wModelViewOpenGL::Event_Paint() {
   if (pOpened) return;
   pOpened = true;
+  // A load that ended before this first paint shows its model now.
+  if (m_bInitPending) QMetaObject::invokeMethod(this, [this] { pInitWhenPainted(); }, Qt::QueuedConnection);
   emit FirstPainted();
 }
 
 void wModelViewOpenGL::OpenGLInit() {
-  m_bOpenGLStateWanted = true;
-  // The surface's context exists only once it has been shown; until then
-  // the state waits for initializeGL.
+  // The renderer exists from construction; the state goes into every
+  // context of the surface (initializeGL), now if it exists already.
   if (OpenGLSurface1->context()) {
     OpenGLSurface1->makeCurrent();
     pApplyOpenGLState();
@@ -144,10 +371,7 @@ void wModelViewOpenGL::OpenGLInit() {
 }
 
 void wModelViewOpenGL::pApplyOpenGLState() {
-  glMatrixMode(GL_PROJECTION);
-  glMatrixMode(GL_MODELVIEW);
   glShadeModel(GL_SMOOTH);
-  glEnable(GL_LIGHT0);
   glClearDepth(1.0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -161,64 +385,269 @@ void wModelViewOpenGL::pApplyOpenGLState() {
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   glEnable(GL_NORMALIZE);
-  glShadeModel(GL_SMOOTH);
   glFrontFace(GL_CW);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   m_bOpenGLStateSet = true;
 }
 
+// ------------------------------------------------------------------ ViewWindow
+
+int wModelViewOpenGL::SurfaceWidth() const { return OpenGLSurface1->width(); }
+int wModelViewOpenGL::SurfaceHeight() const { return OpenGLSurface1->height(); }
+int wModelViewOpenGL::WindowWidth() const { return m_clContent->width(); }
+int wModelViewOpenGL::WindowHeight() const { return m_clContent->height(); }
+void wModelViewOpenGL::Repaint() { OpenGLSurface1->update(); }
+
+void wModelViewOpenGL::SetCursor(view::ViewCursor cursor) {
+  AppServices* app = AppServices::Instance();
+  QCursor shape(Qt::ArrowCursor);
+  switch (cursor) {
+    case view::ViewCursor::Standard: break;
+    case view::ViewCursor::Wait: shape = QCursor(Qt::WaitCursor); break;
+    case view::ViewCursor::Rotate: if (app) shape = app->gCursRotate; break;
+    case view::ViewCursor::RotateZ: if (app) shape = app->gCursRotateZ; break;
+    case view::ViewCursor::Scale: if (app) shape = app->gCursScale; break;
+    case view::ViewCursor::Move: if (app) shape = app->gCursMove; break;
+  }
+  OpenGLSurface1->setCursor(shape);
+}
+
+void wModelViewOpenGL::ShowSliderValue(int value) {
+  const QSignalBlocker block(sSlider);
+  sSlider->setValue(value);
+}
+
+void wModelViewOpenGL::ShowCrystalSetting(int setting) {
+  // Set by code: recorded, the view is not turned.
+  const QSignalBlocker block(CrystalSetting);
+  CrystalSetting->setCurrentIndex(setting);
+}
+
+bool wModelViewOpenGL::ShiftKey() const { return m_pressModifiers.testFlag(Qt::ShiftModifier); }
+bool wModelViewOpenGL::ControlKey() const { return m_pressModifiers.testFlag(Qt::ControlModifier); }
+
+void wModelViewOpenGL::CrystalSetting_Change(int index) {
+  m_view.m_nCrystalSetting = index;
+  const int axis = index >= 0 && index <= 2 ? (index + 2) % 3 : 0;
+  if (m_clWS && !m_isOpenChange) m_view.ChangeViewAxis(axis);
+}
+
+// ------------------------------------------------------------------ Loading
+
 void wModelViewOpenGL::SetStandAlone(bool flag) {
   m_isStandAlone = flag;
   CrystalSetting->setEnabled(false);
-  RefreshControlBox();
 }
 
 void wModelViewOpenGL::SetWSfile(const std::filesystem::path& file) {
-  m_clWS = std::make_shared<WorkSheet1>();
-  if (file.empty()) {
-    m_fiWSPath.clear();
+  m_view.SetWSfile(file);
+  if (file.empty()) return;
+  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS->m_isCrystal);
+}
+
+void wModelViewOpenGL::LoadModelWithCIF(const std::filesystem::path& file) { pLoad(file, false); }
+void wModelViewOpenGL::LoadModelWithWS(const std::filesystem::path& file) { pLoad(file, true); }
+
+void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) {
+  LoadRequests.push_back({worksheet ? LoadRequest::Kind::WorkSheet : LoadRequest::Kind::CIF, file});
+  if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
+  if (RecordLoadsOnly) {
+    ModelInit = false;
     return;
   }
-  m_fiWSPath = file;
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    m_clWS->LoadFromFile(file);
-    m_isStandAlone = false;
-  } else {
-    MsgBox(std::filesystem::absolute(file, ec).string() +
-           " workSheet file not found, change will not be reflected on the worksheet file.");
-    m_fiWSPath.clear();
-    m_isStandAlone = true;
+
+  const bool setBusy = !pInit;
+  pInit = true;
+  // Nothing draws or reads the old model from here on.
+  ModelInit = false;
+  m_view.m_isLoaded = false;
+  m_bInitPending = false;
+  ControlsEnabled(false);
+  m_clRender->Reset();
+  m_view.Models.clear();
+  m_view.pGrid.reset();
+  mAtom::InitColor();
+
+  auto m = std::make_shared<ModelOpenGL>();
+  platform::Window* parent = platform::AsWindow(this);
+  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_isStandAlone)
+                            : m->InitializeWithCIF(parent, file, m_isStandAlone);
+  if (!ok) {
+    ControlsEnabled(true);
+    close();
+    return;
   }
-  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS->m_isCrystal);
-  RefreshControlBox();
-}
+  m_view.Models.push_back(m);
+  SetTitle(QString::fromStdString(m->Myname));
+  const bool crystal = m->WorkSheet1 && m->WorkSheet1->m_isCrystal;
+  if (crystal) {
+    for (int i = 0; i < 6; ++i) Cell[i] = static_cast<float>(m->WorkSheet1->Cell[i]);
+  } else if (m->m_clNonCrystalBox) {
+    Cell = {static_cast<float>(m->m_clNonCrystalBox->GetLengthX()),
+            static_cast<float>(m->m_clNonCrystalBox->GetLengthY()),
+            static_cast<float>(m->m_clNonCrystalBox->GetLengthZ()), 90.0f, 90.0f, 90.0f};
+  }
+  Range = m->Range;
+  m_view.Scale = m->Scale;
+  ManyAtoms = m->ManyAtoms;
+  if (worksheet) m_view.m_isLoaded = true;
 
-void wModelViewOpenGL::LoadModelWithCIF(const std::filesystem::path& file) {
-  LoadRequests.push_back({LoadRequest::Kind::CIF, file});
-  if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
-  pAfterLoad(file);
-}
-
-void wModelViewOpenGL::LoadModelWithWS(const std::filesystem::path& file) {
-  LoadRequests.push_back({LoadRequest::Kind::WorkSheet, file});
-  if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
-  pAfterLoad(file);
-}
-
-void wModelViewOpenGL::pAfterLoad(const std::filesystem::path& file) {
-  SetTitle(QString::fromStdString(file.filename().string()));
+  bool shown = true;
+  if (pOpened) shown = m_view.Init();
+  else m_bInitPending = true;  // the first paint sets the view up
+  if (!shown) {
+    close();
+    return;
+  }
+  ControlsEnabled(true);
+  if (setBusy && !m_bInitPending) pInit = false;
+  if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
+  // The pop-up is for a crystal worksheet of the suite only.
   CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
 }
 
+void wModelViewOpenGL::pInitWhenPainted() {
+  if (!m_bInitPending || m_view.Models.empty()) return;
+  m_bInitPending = false;
+  if (!m_view.Init()) close();
+}
+
+// ------------------------------------------------------------------ Closing
+
 void wModelViewOpenGL::closeEvent(QCloseEvent* event) {
-  // Closing the main window ends the program.
-  pInit = false;
+  // Closing the main window ends the program; in suite mode the view may go
+  // back into the worksheet first (once).
+  m_view.CancelClose();
   if (AppServices* app = AppServices::Instance()) app->Quitting = true;
   event->accept();
   QCoreApplication::quit();
 }
+
+bool wModelViewOpenGL::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && ModelShown()) {
+    if (QAction* item = Menu::Instance().FindItem(QStringLiteral("ViewProjection")))
+      item->setChecked(sSlider->value() < 1);
+  }
+  return QMainWindow::event(event);
+}
+
+// ------------------------------------------------------------------ Menus
+
+void wModelViewOpenGL::AddMenuHandlers() {
+  Menu::Menu& menu = Menu::Instance();
+  auto bind = [&](const char* name, std::function<bool()> handler) {
+    menu.Bind(this, QString::fromLatin1(name), std::move(handler));
+  };
+  bind("EditUndo", [] { return false; });
+  bind("FileClose", [this] { close(); return false; });
+  bind("FilePageSetup", [this] { return FilePageSetup(); });
+  bind("FilePrint", [this] { return FilePrint(); });
+  bind("FileSave", [this] { return FileSave(); });
+  bind("ViewAxisA", [this] { m_view.ChangeViewAxis(0); return false; });
+  bind("ViewAxisB", [this] { m_view.ChangeViewAxis(1); return false; });
+  bind("ViewAxisC", [this] { m_view.ChangeViewAxis(2); return false; });
+  bind("ViewBrowser", [this] {
+    if (m_view.Models.empty()) {
+      MsgBox("There is not model loaded");
+      return false;
+    }
+    // The atom list window (wBrowser) is wired in through ShowAtomBrowser.
+    const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    if (ShowAtomBrowser) ShowAtomBrowser(*m_view.Models[0], original);
+    return true;
+  });
+  bind("ViewCoordAxis", [this] { m_view.SwitchDrawCoordAxis(); return true; });
+  bind("ViewFullScreen", [] { return false; });
+  bind("ViewGridVisible", [this] { m_view.ToggleGridVisible(); return false; });
+  bind("ViewProjection", [this] { m_view.TogglePerspective(); return false; });
+  bind("ViewSurface", [this] { m_view.SwitchDrawSurface(); return true; });
+  bind("ViewSymmetry", [this] {
+    if (m_view.Models.empty()) {
+      MsgBox("There is not model loaded");
+      return false;
+    }
+    // The symmetry-operation window (wSymmetry) is wired in through ShowSymmetry.
+    if (ShowSymmetry) ShowSymmetry(*m_view.Models[0]);
+    return true;
+  });
+  // View Options shows the scene's settings window (wConfig), which its
+  // ConfigWindow link owns; it is wired in with the settings window.
+  bind("ViewViewOption", [] { return false; });
+  menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
+}
+
+void wModelViewOpenGL::Event_EnableMenuItems() {
+  Menu::Menu& menu = Menu::Instance();
+  const bool shown = ModelShown();
+  auto item = [&](const char* name) { return menu.FindItem(QString::fromLatin1(name)); };
+  for (const char* name : {"FileSave", "FilePageSetup", "FilePrint"}) {
+    if (QAction* a = item(name)) a->setEnabled(shown);
+  }
+  if (!shown) return;
+  const std::pair<const char*, bool> checks[] = {{"ViewProjection", sSlider->value() < 1},
+                                                 {"ViewGridVisible", m_view.pGridVisible},
+                                                 {"ViewCoordAxis", m_view.pDrawCoordAxis},
+                                                 {"ViewSurface", m_view.pDisplayMode}};
+  for (const auto& [name, on] : checks) {
+    if (QAction* a = item(name)) {
+      a->setCheckable(true);
+      a->setChecked(on);
+    }
+  }
+}
+
+bool wModelViewOpenGL::pOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect frame = frameGeometry();
+  if (screen && frame.left() >= 0 && frame.top() >= 0 && frame.left() + frame.width() <= screen->geometry().width() &&
+      frame.top() + frame.height() <= screen->geometry().height())
+    return true;
+  MsgBox("The window to be saved should be within the screen.");
+  return false;
+}
+
+QImage wModelViewOpenGL::pCapture() {
+  const std::shared_ptr<Picture> picture = OpenGLModule::GetPictureFromOpenGLSurface(*OpenGLSurface1);
+  OpenGLSurface1->doneCurrent();
+  return picture ? picture->Image : QImage();
+}
+
+bool wModelViewOpenGL::FileSave() {
+  if (!ModelShown() || !pOnScreen()) return false;
+  const QImage picture = pCapture();
+  mFiles::ExportPicture(picture, mFiles::GetWithoutExtension(m_view.Models[0]->FileRef.filename().string()), this);
+  return false;
+}
+
+bool wModelViewOpenGL::SaveImageTo(const std::filesystem::path& file) {
+  if (!ModelShown()) return false;
+  return mFiles::WritePicture(pCapture(), file);
+}
+
+bool wModelViewOpenGL::FilePageSetup() {
+  if (!myPrinter) myPrinter = std::make_unique<QPrinter>();
+  QPageSetupDialog dialog(myPrinter.get());
+  dialog.exec();
+  return false;
+}
+
+bool wModelViewOpenGL::FilePrint() {
+  if (!ModelShown() || !pOnScreen()) return false;
+  if (!myPrinter) myPrinter = std::make_unique<QPrinter>();
+  QPrintDialog dialog(myPrinter.get());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  PrintOn(*myPrinter);
+  return false;
+}
+
+void wModelViewOpenGL::PrintOn(QPrinter& printer) {
+  const QImage picture = pCapture();
+  QPainter painter(&printer);
+  painter.drawImage(0, 0, picture);
+}
+
+// ------------------------------------------------------------------ Drops
 
 std::filesystem::path wModelViewOpenGL::pDroppedCIF(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};

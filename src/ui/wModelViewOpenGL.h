@@ -1,30 +1,40 @@
 #pragma once
 // The model-view window: the program's one main window, with its OpenGL
-// surface across the window above a band of controls, and the shared menu
-// bar.  One instance exists during a run (Instance()); closing it ends the
-// program.
+// surface across the window above a band of controls (mouse modes, the
+// projection slider, the view-axis buttons, the crystal setting or the
+// "Use this orientation" button, Close), and the shared menu bar.  One
+// instance exists during a run (Instance()); closing it ends the program.
 //
-// This is the window's frame: its size, surface, crystal-setting pop-up,
-// start mode and worksheet file, and the entry points of the two loads.  The
-// loads record what they were asked to load and title the window; the scene
-// and its drawing are built on top of this.
+// The window is a thin adapter over the view logic (view::ViewState): it
+// owns the widgets, the events, the GL context and the renderer, forwards
+// the events to the logic and draws what the logic holds.
+#include "render/OpenGLRender.h"
+#include "render/SphereMesh.h"
+#include "view/ViewState.h"
+
 #include <QMainWindow>
 #include <QOpenGLWidget>
+#include <QPushButton>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QMimeData;
+class QPrinter;
+class QSlider;
+class QStackedWidget;
 class WorkSheet1;
 
 namespace wModelViewOpenGL {
 
 class wModelViewOpenGL;
 
-// The window's OpenGL surface: clears to white on every frame.
+// The window's OpenGL surface: draws one frame of the view on every paint.
 class Surface : public QOpenGLWidget {
   Q_OBJECT
 public:
@@ -33,46 +43,63 @@ public:
 protected:
   void initializeGL() override;
   void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
 private:
   wModelViewOpenGL* m_clOwner;
+  bool m_bPressed = false;
 };
 
-class wModelViewOpenGL : public QMainWindow {
+// The bevel buttons of the band: a view-axis button (bbDirection) or a
+// mouse-mode button (tbSwitch), knowing its index within its array.  They
+// never take the keyboard focus.
+class BandButton : public QPushButton {
+  Q_OBJECT
+public:
+  BandButton(int index, QWidget* parent);
+  const int Index;
+};
+using bbDirection = BandButton;
+using tbSwitch = BandButton;
+
+class wModelViewOpenGL : public QMainWindow, public view::ViewWindow, public view::KeyboardModifiers {
   Q_OBJECT
 public:
   // Builds the window ("ModelView", content 624 by 403, at least 350 by
-  // 300) with its controls and the shared menu bar; not shown yet.  Its
-  // worksheet document is a new, empty one and it has no worksheet file.
+  // 300) with its controls and the shared menu bar, and binds its menu
+  // handlers; not shown yet.  Its worksheet document is a new, empty one and
+  // it has no worksheet file.
   wModelViewOpenGL();
   ~wModelViewOpenGL() override;
 
-  // Sets the fixed OpenGL state (smooth shading, one directional light with
-  // a grey ambient part, depth test less-or-equal with clear depth 1, fastest
-  // perspective correction, colour material for the front faces' ambient and
-  // diffuse colours, lighting and normalisation, clockwise front faces with
-  // back faces culled).  Called once, before the window is shown; the state
-  // goes into the surface's context as soon as that exists.
+  // Makes the renderer and asks for the fixed OpenGL state, which every
+  // context of the surface receives in initializeGL.
   void OpenGLInit();
   // Stores the start mode and disables the crystal-setting pop-up.
   void SetStandAlone(bool flag);
   // Replaces the window's worksheet document with a new one and reads the
-  // suite's worksheet file into it.  An empty path only clears the file.  A
-  // missing file is reported and switches the window to stand-alone.  The
+  // suite's worksheet file into it (see ViewState::SetWSfile); the
   // crystal-setting pop-up is then enabled only in suite mode for a crystal.
   void SetWSfile(const std::filesystem::path& file);
-  // Load a CIF file, or a worksheet with its atom database, as the model.
-  // For now each records the request (LoadRequests), titles the window with
-  // the file's name and sets the crystal-setting pop-up as after a load;
-  // OnLoadRequest, when set, sees every request (and may throw, as a load
-  // may).
+  // Load a CIF file, or a worksheet with its atom database, as the model,
+  // and show it once the window has been painted.  A failed or cancelled
+  // load closes the window, which ends the program.
   void LoadModelWithCIF(const std::filesystem::path& file);
   void LoadModelWithWS(const std::filesystem::path& file);
+  // Every control of the window, the surface included.
+  void ControlsEnabled(bool enabled);
+  // View along a (0), b (1) or c (2).
+  void ChangeViewAxis(int axis) { m_view.ChangeViewAxis(axis); }
 
   // The window's title (the framework's Title).
   QString Title() const { return windowTitle(); }
   void SetTitle(const QString& title) { setWindowTitle(title); }
 
+  // Every load request, in order; OnLoadRequest, when set, sees each one
+  // before the load runs (and may throw, as a load may).
   struct LoadRequest {
     enum class Kind { CIF, WorkSheet };
     Kind kind;
@@ -80,26 +107,73 @@ public:
   };
   std::vector<LoadRequest> LoadRequests;
   std::function<void(const LoadRequest&)> OnLoadRequest;
+  // Loads are recorded (and seen by OnLoadRequest) but not run: for tests
+  // of the application's routing of files to the window.
+  bool RecordLoadsOnly = false;
 
-  // True once the model's drawing data are ready; a frame draws the model
-  // only then.  The application clears it before each load it starts.
-  bool ModelInit = false;
-  // No worksheet to write back: the program runs alone, or the suite's
-  // worksheet file is missing.
-  bool m_isStandAlone = false;
-  // The suite's worksheet file; empty when there is none.
-  std::filesystem::path m_fiWSPath;
-  // The window's own worksheet document.
-  std::shared_ptr<WorkSheet1> m_clWS;
-  // The window is busy (loading); mouse navigation is off while it is set.
-  bool pInit = false;
+  // The hooks of the auxiliary windows (set at start-up): the atom list of
+  // the loaded scene (its imported atoms when `original`), the symmetry list.
+  std::function<void(ModelOpenGL& model, bool original)> ShowAtomBrowser;
+  std::function<void(ModelOpenGL& model)> ShowSymmetry;
+
+  // The view logic and the renderer.
+  view::ViewState& View() { return m_view; }
+  OpenGLModule::OpenGLRender* OpenGLControl() { return m_clRender.get(); }
+
+  // The view logic's state that the application shell and the tests use.
+  bool& ModelInit;
+  bool& m_isStandAlone;
+  std::filesystem::path& m_fiWSPath;
+  std::shared_ptr<WorkSheet1>& m_clWS;
+  bool& pInit;
   // The window has been painted at least once.
   bool pOpened = false;
-  // The fixed OpenGL state has been set in the surface's context.
+  // The loaded model's cell (a, b, c, alpha, beta, gamma) and display range.
+  std::array<float, 6> Cell{};
+  std::array<float, 6> Range{};
+  bool ManyAtoms = false;
+  // Sphere count and triangles per sphere of the draw data.
+  std::int64_t nVisibleAtom = 0;
+  std::int64_t nFace = 0;
+  // The fixed OpenGL state has been set in the surface's current context.
   bool OpenGLStateSet() const { return m_bOpenGLStateSet; }
 
+  // A model is shown: a load has set up its view.
+  bool ModelShown() const { return !m_view.Models.empty() && m_view.pGrid != nullptr; }
+
+  // The menu commands (true: handled).
+  bool FileSave();
+  bool FilePrint();
+  bool FilePageSetup();
+  // Save Image into `file` without the dialog (false, reported, when it
+  // cannot be written); Print onto `printer` without the dialog.
+  bool SaveImageTo(const std::filesystem::path& file);
+  void PrintOn(QPrinter& printer);
+
+  // The controls.
+  std::array<BandButton*, 3> bbDirection{};
+  QSlider* sSlider = nullptr;
+  QLabel* stProjectionConrol = nullptr;
+  std::array<BandButton*, 3> tbSwitch{};
   Surface* OpenGLSurface1 = nullptr;
+  QPushButton* CloseButton = nullptr;
+  QStackedWidget* PagePanel1 = nullptr;
   QComboBox* CrystalSetting = nullptr;
+  QPushButton* UseThisButton = nullptr;
+  QLabel* stCrystalSetting = nullptr;
+
+  // view::ViewWindow
+  int SurfaceWidth() const override;
+  int SurfaceHeight() const override;
+  int WindowWidth() const override;
+  int WindowHeight() const override;
+  void Repaint() override;
+  void SetCursor(view::ViewCursor cursor) override;
+  void ShowSliderValue(int value) override;
+  void ShowCrystalSetting(int setting) override;
+  // view::KeyboardModifiers: the keys held at the last press on the surface.
+  bool ShiftKey() const override;
+  bool ControlKey() const override;
 
 signals:
   // The window has been painted for the first time.
@@ -110,22 +184,43 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   friend class Surface;
+  class RendererLink;
 
-  void Event_Open();
-  void Event_Paint();
+  void pCreateControls();
   void pLayout();
+  void AddMenuHandlers();
+  void Event_EnableMenuItems();
+  void Event_Paint();
   void pApplyOpenGLState();
-  void pAfterLoad(const std::filesystem::path& file);
-  void RefreshControlBox() {}
-  // The file a drag offers: its first item, when that is a local file of
-  // the CIF kind; empty otherwise.
+  // One frame of the surface (its context current).
+  void pDrawFrame(int width, int height);
+  // The load's steps around the scene's initialisation.
+  void pLoad(const std::filesystem::path& file, bool worksheet);
+  // Runs Init once the window has been painted and a model waits for it.
+  void pInitWhenPainted();
+  // The window lies wholly on its screen; otherwise says so.
+  bool pOnScreen();
+  // The crystal-setting pop-up's selection changed.
+  void CrystalSetting_Change(int index);
+  // The picture of the surface as the last frame left it.
+  QImage pCapture();
   static std::filesystem::path pDroppedCIF(const QMimeData* data);
 
+  std::unique_ptr<OpenGLModule::OpenGLRender> m_clRender;
+  OpenGLModule::SphereMesh m_clMesh;
+  std::unique_ptr<RendererLink> m_clRendererLink;
+  view::ViewState m_view;
   QWidget* m_clContent = nullptr;
-  bool m_bOpenGLStateWanted = false;
+  std::unique_ptr<QPrinter> myPrinter;
+  Qt::KeyboardModifiers m_pressModifiers;
+  // The pop-up's selection is set by code (not by the user).
+  bool m_isOpenChange = true;
+  // A load ended before the first paint: the first paint sets up its view.
+  bool m_bInitPending = false;
   bool m_bOpenGLStateSet = false;
 };
 

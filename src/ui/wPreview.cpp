@@ -2,7 +2,7 @@
 
 #include "platform/Globals.h"
 #include "platform/MsgBox.h"
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -66,6 +66,11 @@ std::string FormatEx(std::string_view text) {
   return result;
 }
 
+void DecimalCommaToPeriod(std::string& text) {
+  const auto pos = text.find(',');
+  if (pos != std::string::npos && text.find(',', pos + 1) == std::string::npos) text[pos] = '.';
+}
+
 std::string DoubleToString(double x) {
   std::string t = Str(x);
   if (t.find_first_of("eE") == std::string::npos) return t;
@@ -165,7 +170,7 @@ std::string FormatColumnToRight(std::string_view text, int width) {
   std::string result;
   if (len < w) result.assign(w - len, ' ');
   result.append(trimmed);
-  FirstCommaToPeriod(result);
+  utility::DecimalCommaToPeriod(result);
   return result;
 }
 

@@ -32,6 +32,12 @@ std::string FormatEx(std::string_view text, std::string_view tmpl);
 // The text with its first comma replaced by a period.
 std::string FormatEx(std::string_view text);
 
+// The decimal comma of a worksheet text field: the comma of a text that holds
+// exactly one becomes a period ("0,5" -> "0.5").  A text with two or more
+// commas is a list, not a number, and is kept as it is, so that a field read
+// back and written again does not change on every save.
+void DecimalCommaToPeriod(std::string& text);
+
 // The number as decimal text, never in exponent form: the default text (Str)
 // when it has no exponent, otherwise fixed-point with one to six decimals.
 std::string DoubleToString(double x);
@@ -62,7 +68,7 @@ namespace mSubRoutines {
 std::string FormatColumn(double x, int width);
 
 // The trimmed text, cut to `width` characters and right-aligned in them, with
-// its first comma made a period.
+// its decimal comma made a period (utility::DecimalCommaToPeriod).
 std::string FormatColumnToRight(std::string_view text, int width);
 
 // True when the value is not 0.

@@ -70,6 +70,7 @@ bool SQLiteStatement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (rc == SQLITE_INTERRUPT) throw DatabaseCanceledException("The database query was cancelled.");
   Fail(db_, "Error when reading the database");
 }
 
@@ -161,7 +162,33 @@ bool SQLiteDatabase::Connect() {
   }
   sqlite3_finalize(probe);
   db_ = db;
+  pInstallCancelCheck();
   return true;
+}
+
+void SQLiteDatabase::SetCancelCheck(std::function<bool()> canceled) {
+  canceled_ = std::move(canceled);
+  pInstallCancelCheck();
+}
+
+void SQLiteDatabase::pInstallCancelCheck() {
+  if (!db_) return;
+  if (!canceled_) {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    return;
+  }
+  // A non-zero answer interrupts the running statement.  Nothing may be
+  // thrown through SQLite: a check that fails stops the statement too.
+  sqlite3_progress_handler(
+      db_, kCancelCheckSteps,
+      [](void* self) -> int {
+        try {
+          return static_cast<SQLiteDatabase*>(self)->canceled_() ? 1 : 0;
+        } catch (...) {
+          return 1;
+        }
+      },
+      this);
 }
 
 SQLiteStatement SQLiteDatabase::Prepare(std::string_view sql) {

@@ -2,13 +2,20 @@
 // A small owner of an SQLite 3 connection and its prepared statements.
 // Connections are read-only.  Values reach a statement only as bound
 // parameters; SQL text is never composed from input.
+#include "platform/RuntimeException.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// A statement interrupted because its connection's cancel check said so
+// (SQLiteDatabase::SetCancelCheck).
+LUMIVANE_EXCEPTION_CLASS(DatabaseCanceledException, DatabaseException);
 
 // One prepared statement.  Move-only; finalized when destroyed.
 class SQLiteStatement {
@@ -29,7 +36,8 @@ public:
   void Bind(int index, std::string_view text);
 
   // Advances to the next row: true when a row is current, false when the
-  // rows are exhausted.  Throws DatabaseException on an error.
+  // rows are exhausted.  Throws DatabaseCanceledException when the
+  // connection's cancel check interrupted it, DatabaseException on an error.
   bool Step();
   // Back to before the first row; the bindings stay.
   void Reset();
@@ -75,11 +83,25 @@ public:
   bool IsConnected() const { return db_ != nullptr; }
   const std::string& ErrorMessage() const { return error_; }
 
+  // While a statement of this connection runs, `canceled` is asked every
+  // kCancelCheckSteps steps of SQLite's virtual machine, on the thread that
+  // runs the statement; when it gives true the statement is interrupted (its
+  // Step throws DatabaseCanceledException).  So a query that runs long, or
+  // never ends (a view over an endless recursive query), can be stopped.
+  // Holds for this connection and every later Connect; an empty function
+  // removes the check.
+  static constexpr int kCancelCheckSteps = 10000;
+  void SetCancelCheck(std::function<bool()> canceled);
+
   // Prepares one statement.  Throws DatabaseException when not connected or
   // when the text does not prepare (unknown table, syntax error).
   SQLiteStatement Prepare(std::string_view sql);
 
 private:
+  // Installs the cancel check on the open connection.
+  void pInstallCancelCheck();
+
   sqlite3* db_ = nullptr;
   std::string error_;
+  std::function<bool()> canceled_;
 };

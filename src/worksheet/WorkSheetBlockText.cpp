@@ -124,9 +124,10 @@ void RefuseLineBreaks(std::string_view text, std::string_view what) {
                            " holds a line break, which the WorkSheet file cannot keep; the file was not saved.");
 }
 
-std::string TextField(std::string_view text, int width, std::string_view what, bool commaToPeriod) {
+std::string TextField(std::string_view text, int width, std::string_view what, bool decimalComma) {
   RefuseLineBreaks(text, what);
-  std::string t = utility::FormatEx(text, Template(width), commaToPeriod);
+  std::string t = utility::FormatEx(text, Template(width), false);
+  if (decimalComma) utility::DecimalCommaToPeriod(t);
   if (CharCount(t) > static_cast<std::size_t>(width)) RefuseWidth(what, text, width);
   return t;
 }

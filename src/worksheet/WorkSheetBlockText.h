@@ -35,10 +35,11 @@ std::string NumField(double x, int width, std::string_view what);
 // naming `what`.
 std::string PairsColumn(double x, std::string_view what);
 
-// A text field of `width` columns, right-aligned, its first comma made a
-// period when `commaToPeriod`.  A text wider than the field, or holding a
-// line break, is refused with a RuntimeException naming `what`.
-std::string TextField(std::string_view text, int width, std::string_view what, bool commaToPeriod);
+// A text field of `width` columns, right-aligned, its decimal comma made a
+// period when `decimalComma` (utility::DecimalCommaToPeriod: a text with two
+// or more commas is written as it is).  A text wider than the field, or
+// holding a line break, is refused with a RuntimeException naming `what`.
+std::string TextField(std::string_view text, int width, std::string_view what, bool decimalComma);
 
 // Throws RuntimeException naming `what` when `text` holds a line break,
 // which would end its line early in the file.

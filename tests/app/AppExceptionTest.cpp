@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/qt/ErrorLogWindow.h"
+#include "ui/ErrorLogWindow.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>

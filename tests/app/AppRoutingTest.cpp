@@ -23,6 +23,7 @@ protected:
   void SetUp() override {
     app = &TheApp();
     window = wModelViewOpenGL::Instance();
+    window->RecordLoadsOnly = true;  // routing only: the loads are not run
     window->LoadRequests.clear();
     window->OnLoadRequest = nullptr;
     savedStandAlone = app->m_isStandAlone;
@@ -31,6 +32,7 @@ protected:
   }
   void TearDown() override {
     window = wModelViewOpenGL::Instance();
+    window->RecordLoadsOnly = true;
     window->OnLoadRequest = nullptr;
     window->LoadRequests.clear();
     window->SetStandAlone(true);
@@ -309,6 +311,7 @@ TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
   FakeMessages messages;
   app->Event_Open();
   window = wModelViewOpenGL::Existing();
+  window->RecordLoadsOnly = true;
   ASSERT_NE(window, nullptr);
   // Shown and painted (its surface renders as soon as it is shown) when
   // each load starts; nothing is delivered while Open runs.

@@ -6,11 +6,11 @@
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
-#include "platform/qt/BundlePictures.h"
-#include "platform/qt/ErrorLogWindow.h"
-#include "platform/qt/Menu.h"
+#include "ui/BundlePictures.h"
+#include "ui/ErrorLogWindow.h"
+#include "ui/Menu.h"
 #include "platform/qt/ProgressSheet.h"
-#include "platform/qt/aboutBox.h"
+#include "ui/aboutBox.h"
 #include "scene/SceneWindows.h"
 #include "ui/wConfig.h"
 #include "ui/wDispRange.h"
@@ -23,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+
+#include <fstream>
+#include <iterator>
 
 using namespace apptest;
 
@@ -173,7 +176,8 @@ void AnswerOpenDialog(const fs::path& choice, QString* filter, int triesLeft = 2
 TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   App& app = TheApp();
   Scratch s;
-  const fs::path cif = s.File("chosen.cif");
+  std::ifstream rockSalt(fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif", std::ios::binary);
+  const fs::path cif = s.File("chosen.cif", std::string(std::istreambuf_iterator<char>(rockSalt), {}));
   Window* window = wModelViewOpenGL::Instance();
   app.m_isStandAlone = true;
   window->LoadRequests.clear();
@@ -189,7 +193,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   EXPECT_FALSE(app._FileOpen_Action());
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, cif);
-  EXPECT_EQ(window->Title(), "chosen.cif");
+  EXPECT_EQ(window->Title(), "NaCl");  // the loaded model's name, from its data block
   EXPECT_TRUE(messages.shown.empty());
   window->LoadRequests.clear();
 }

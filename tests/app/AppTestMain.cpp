@@ -2,7 +2,7 @@
 // QApplication, then opened once, as the program starts.
 #include "AppTestSupport.h"
 
-#include "platform/qt/ErrorLogWindow.h"
+#include "ui/ErrorLogWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,15 @@
 // followed by the bytes of its .RDB file, split where the SQLite header
 // ("SQLite format 3" and a zero byte) first begins; an input that starts with
 // the header (or holds none) is all database, beside a fixed crystal
-// worksheet.  The two files are imported into a model by the import's worker
-// body (with a progress sheet) and expanded as a loaded scene expands a
-// crystal.  The importer's DatabaseException (rows that cannot be read) and
-// the worksheet reader's IOException are expected outcomes; its other
-// failures are messages.
+// worksheet.  The worksheet is loaded into a scene as the program opens a
+// worksheet from the suite (import, expansion of a crystal, render data).
+// Each step that still runs after kStepLimit is cancelled, as a user would:
+// a database can make a query that never ends (a view over an endless
+// recursive query), and Cancel must stop it.  The importer's
+// DatabaseException (rows that cannot be read) and the worksheet reader's
+// IOException are expected outcomes; its other failures are messages.
 #include "FuzzSupport.h"
 
-#include "crystal/Model.h"
-#include "import/WSToModelImporter.h"
-#include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 
 #include <string_view>
@@ -20,6 +19,8 @@
 namespace {
 
 constexpr std::string_view kSQLiteHeader{"SQLite format 3\0", 16};
+
+constexpr std::chrono::milliseconds kStepLimit{1000};
 
 // A crystal (cell 5, 5, 5, 90, 90, 90; space group 0) with two operations.
 constexpr std::string_view kWorksheet =
@@ -63,21 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFile("fuzz.RDB", database);
   const auto file = fuzz::WriteFile("fuzz.WS1", worksheet);
 
-  Model model;
-  ProgressWindow::ProgressWindow sheet;
-  WSToModelImporterThread import(false);
-  import.FileWS = file;
-  import.PourModel = &model;
-  import.ProgressWindow = &sheet;
   try {
-    import.Event_Run();
+    fuzz::LoadAsTheProgramDoes(fuzz::FileKind::Worksheet, file, kStepLimit);
   } catch (const DatabaseException&) {
-    return 0;
   } catch (const IOException&) {
-    return 0;
   }
-  if (!import.IsFinished() || !sheet.IsFinished()) fuzz::Fail("the import did not finish");
-  if (!model.WorkSheet1) fuzz::Fail("the import gave no worksheet");
-  if (!import.IsFailed()) fuzz::ExpandAsTheSceneDoes(model);
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "FuzzSupport.h"
 
-#include "crystal/Model.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
+#include "scene/ModelOpenGL.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -53,11 +55,43 @@ fs::path MakeFolder() {
   return pattern;
 }
 
+// The user at the progress sheets of a load (see LoadAsTheProgramDoes).
+class TheUser : public platform::ProgressPresenter {
+public:
+  const ModelOpenGL* scene = nullptr;
+  std::chrono::milliseconds stepLimit{0};
+
+  void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window*) override {
+    // The expansion reads neither the imported atoms' copies nor the
+    // operations, so they can be looked at while it runs.
+    if (scene && sheet.Title == kExpansionTitle) {
+      const std::size_t images =
+          scene->OriginalAtoms.size() * scene->Sym.Count() * (scene->WorkSheet1->IsCenterOfSymmetry ? 2 : 1);
+      if (images > fuzz::kMaxImages) sheet.Cancel();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!sheet.IsFinished()) {
+      if (stepLimit.count() > 0 && std::chrono::steady_clock::now() - start >= stepLimit) sheet.Cancel();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+private:
+  // The title of the expansion's sheet (crystal/Model.cpp).
+  static constexpr const char* kExpansionTitle = "Create Atoms From Symmetry";
+};
+
+TheUser& User() {
+  static TheUser user;
+  return user;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static NoMessages messages;
   platform::SetMessagePresenter(&messages);
+  platform::SetProgressPresenter(&User());
   mAtom::InitAtom();
   // The suite's space-group table, which the worksheet writer reads.
   mGlobals::gSymmetryFile = LUMIVANE_FUZZ_SYMMETRY_FILE;
@@ -95,30 +129,36 @@ void Fail(const std::string& what) {
   std::abort();
 }
 
-void ExpandAsTheSceneDoes(Model& model) {
-  model.InitElementList();
-  const auto& ws = model.WorkSheet1;
-  if (ws && ws->m_isCrystal) {
-    try {
-      model.InitSymmetry(1, ws->Symmetry);
-    } catch (const RuntimeException&) {
-      return;
-    }
-    const bool centro = ws->IsCenterOfSymmetry;
-    if (model.Atoms.size() * model.Sym.Count() * (centro ? 2 : 1) <= kMaxImages) {
-      ProgressWindow::ProgressWindow sheet;
-      CreateAtomsFromSymmetryThread worker;
-      worker.Model = &model;
-      worker.atoms = &model.Atoms;
-      worker.IsSymmetry = centro;
-      worker.ProgressWindow = &sheet;
-      worker.Event_Run();
-      if (!worker.Finished || !sheet.IsFinished()) Fail("the expansion did not finish");
-    }
-  }
-  for (const Atom& a : model.Atoms)
+void CheckFinite(const std::vector<Atom>& atoms, const char* which) {
+  for (const Atom& a : atoms)
     if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(a.Z))
-      Fail("atom " + a.Name + " has a position that is not a finite number");
+      Fail(std::string(which) + " " + a.Name + " has a position that is not a finite number");
+}
+
+void LoadAsTheProgramDoes(FileKind kind, const fs::path& file, std::chrono::milliseconds stepLimit) {
+  ModelOpenGL scene;
+  // The user looks at this scene until the load has ended, also by an
+  // exception.
+  struct Watching {
+    TheUser& user;
+    ~Watching() { user.scene = nullptr; }
+  } watching{User()};
+  watching.user.scene = &scene;
+  watching.user.stepLimit = stepLimit;
+  bool loaded = false;
+  try {
+    loaded = kind == FileKind::CIF ? scene.InitializeWithCIF(nullptr, file, true)
+                                   : scene.InitializeWithWS(nullptr, file, false);
+  } catch (const UnsupportedFormatException&) {
+    return;
+  }
+  if (!loaded) return;
+
+  CheckFinite(scene.Atoms, "atom");
+  CheckFinite(scene.RenderAtoms(), "render atom");
+  if (!scene.trans || !scene.Grid || !scene.GridPlane) Fail("the loaded scene has no transform or no grid");
+  if (!scene.HQAtoms || scene.HQAtoms->GetSize() != static_cast<std::int64_t>(scene.RenderAtoms().size()))
+    Fail("the loaded scene has not one sphere per render atom");
 }
 
 }  // namespace fuzz

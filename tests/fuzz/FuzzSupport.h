@@ -8,13 +8,15 @@
 // escapes a target (another exception, a failed check, a crash, a hang) is a
 // failure.  A failed check prints what failed and aborts, which libFuzzer and
 // the replay both report as a crash of that input.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
-class Model;
+class Atom;
 
 // Called once per process by libFuzzer and by the replay, before any input.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -40,14 +42,29 @@ std::string ReadFile(const std::filesystem::path& file);
 // Prints "fuzz check failed: <what>" and aborts.
 [[noreturn]] void Fail(const std::string& what);
 
-// What a loaded scene does with an imported model: the element list, and
-// for a crystal the operations of its worksheet and the expansion of its
-// atoms by them, on the expansion's worker body with a progress sheet.  An
-// operation text refused with a RuntimeException ends it there.  Expansions
-// that would give more than kMaxImages atoms are skipped: they are correct
-// but too slow to be worth an input.  Fails when an atom position is not a
-// finite number afterwards.
-inline constexpr std::size_t kMaxImages = std::size_t{1} << 21;
-void ExpandAsTheSceneDoes(Model& model);
+// Fails when the position of one of the atoms is not a finite number;
+// `which` names them in the message ("atom", "render atom").
+void CheckFinite(const std::vector<Atom>& atoms, const char* which);
+
+// Loads the file into a new scene as the program opens it: ModelOpenGL's
+// InitializeWithCIF for a CIF file (stand-alone), InitializeWithWS for a
+// worksheet (started by the suite).  The harness is the user at the progress
+// sheets of the load's steps: it waits for each step and presses Cancel
+//   - at once on a symmetry expansion that could give more than kMaxImages
+//     atoms: correct, but too slow to be worth an input;
+//   - when a step still runs after `stepLimit` (never when it is zero): a
+//     step that would not end on its own (a query that never returns) must
+//     end on Cancel.
+// A step that does not end on Cancel either is a hang of the input.
+//
+// An operation text refused by the scene's symmetry reading
+// (UnsupportedFormatException) is an expected outcome; the readers'
+// exceptions pass on to the target.  After a load that succeeded, fails when
+// an atom position (of the model or of the render atoms) is not a finite
+// number, or when the scene lacks its transform, grid or a sphere per render
+// atom.
+inline constexpr std::size_t kMaxImages = std::size_t{1} << 20;
+enum class FileKind { CIF, Worksheet };
+void LoadAsTheProgramDoes(FileKind kind, const std::filesystem::path& file, std::chrono::milliseconds stepLimit);
 
 }  // namespace fuzz

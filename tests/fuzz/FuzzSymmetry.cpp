@@ -2,7 +2,8 @@
 // worksheet (Model::InitSymmetry): it is parsed in each of the six crystal
 // settings, and then a few fixed atoms (a general position, special
 // positions, one atom that names no element) are expanded by it, centre of
-// symmetry included, as a loaded scene expands a crystal.  A text the parser
+// symmetry included, on the expansion's worker thread as a loaded scene
+// expands a crystal.  A text the parser
 // refuses (a RuntimeException with its message) is an expected outcome; every
 // operation it gives must hold finite numbers.
 #include "FuzzSupport.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  {"Na1", 1, 0, 11, 0.5, 0.5, 0.5},
                  {"Zn1", 1, 0, 30, 0.33333, 0.66667, 0.25},
                  {"Q1", 1, 0, -1, 1.5, -2, 3}};
-  fuzz::ExpandAsTheSceneDoes(model);
+  if (model.CreateAtomsFromSymmetryByThread(nullptr, model.Atoms, true)) fuzz::Fail("the expansion was cancelled");
+  fuzz::CheckFinite(model.Atoms, "atom");
   return 0;
 }

@@ -123,6 +123,35 @@ TEST(WSImporter, OwnCancelFlagIsTheDefaultAnswer) {
   EXPECT_EQ(p.atoms, 20);
 }
 
+TEST(WSImporter, CancelWhileAQueryRunsInterruptsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    V frame;
+  };
+  const std::vector<Case> cases{
+      {"a view whose count never ends", wstest::WriteEndlessRDB, V{"NewWorkSheet", "Finish"}},
+      // The count of a table is quick; the sorting of its rows is the query.
+      {"the sorting of many rows", [](const auto& p) { WriteRDB(p, NumberedRows(20000)); },
+       V{"NewWorkSheet", "Start 20000", "Finish"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMessages messages;
+    Files f;
+    c.make(f.dir / "t.RDB");
+    Recorder r;
+    r.QueryCancelAfter = 2;
+    r.Import(f.ws);
+    EXPECT_EQ(r.Frame(), c.frame);
+    EXPECT_TRUE(r.Atoms.empty());
+    EXPECT_EQ(r.QueryChecks, 3);
+    EXPECT_EQ(r.Finishes, 1);
+    EXPECT_FALSE(r.IsFailed());
+    EXPECT_TRUE(messages.shown.empty());
+  }
+}
+
 // ---- Order and columns ------------------------------------------------------
 
 TEST(WSImporter, RowsAreReadInExindexOrderWhateverTheirStoredOrder) {
@@ -403,6 +432,61 @@ TEST(WSImporter, DegenerateCrystalCellIsRefusedBeforeTheDatabase) {
   EXPECT_EQ(WSImporter::InvalidCellMessage({3, 4, 5, 60, 70, 100}), "");
   EXPECT_NE(WSImporter::InvalidCellMessage({std::nan(""), 1, 1, 90, 90, 90}), "");
   EXPECT_NE(WSImporter::InvalidCellMessage({1, 1, 1, 90, std::nan(""), 90}), "");
+}
+
+TEST(WSImporter, ValuesBeyondSinglePrecisionAreRefusedNamingValueAndRow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::int64_t rows;  // numbered rows; the bad value goes into row `bad`
+    std::int64_t bad;
+    std::function<void(Row&)> spoil;
+    Units units;
+    V frame;
+    const char* message;
+  };
+  const Units fractions;
+  Units tinyCell;  // Angstrom coordinates in a cell of a = 1e-30
+  tinyCell.physical = true;
+  tinyCell.unit = Unit::Angstrom;
+  tinyCell.cell = {1e-30, 1, 1, 90, 90, 90};
+  const std::vector<Case> cases{
+      {"X of 1e39", 2, 1, [](Row& r) { r.X = 1e39; }, fractions, V{"NewWorkSheet", "Start 2", "Finish"},
+       "The number 1.0e+39 in column X of row 1 of the database file is too large."},
+      {"infinite Z", 3, 2, [inf](Row& r) { r.Z = -inf; }, fractions, V{"NewWorkSheet", "Start 3", "Finish"},
+       "The number -Inf in column Z of row 2 of the database file is too large."},
+      {"occupancy", 1, 1, [](Row& r) { r.Occupancy = 4e38; }, fractions, V{"NewWorkSheet", "Start 1", "Finish"},
+       "The number 4.0e+38 in column Occupancy of row 1 of the database file is too large."},
+      {"thermal, third tenth of the rows", 1000, 250, [inf](Row& r) { r.Thermal = inf; }, fractions,
+       V{"NewWorkSheet", "Start 1000", "UpdateProgress 100", "UpdateProgress 200", "Finish"},
+       "The number Inf in column Thermal of row 250 of the database file is too large."},
+      {"X in range, too large as a fraction of the cell", 1, 1, [](Row& r) { r.X = 1e10; }, tinyCell,
+       V{"NewWorkSheet", "Start 1", "Finish"},
+       "The number 10000000000.0 in column X of row 1 of the database file is too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMessages messages;
+    std::vector<Row> rows = NumberedRows(c.rows);
+    c.spoil(rows[static_cast<std::size_t>(c.bad - 1)]);
+    Files f(rows);
+    Recorder r;
+    r.Adjust = [&c](WorkSheet1& ws) { c.units.ApplyTo(ws); };
+    r.Import(f.ws);
+    EXPECT_EQ(r.Frame(), c.frame);
+    EXPECT_EQ(r.Atoms.size(), static_cast<std::size_t>(c.bad - 1));  // the rows before it
+    EXPECT_EQ(messages.shown, V{c.message});
+    EXPECT_TRUE(r.IsFailed());
+  }
+  // The largest single-precision values are taken.
+  FakeMessages messages;
+  Files f({Row{1, "Si", 3.4e38, -3.4e38, 0, 3.4e38, -3.4e38}});
+  Recorder r;
+  r.Import(f.ws);
+  ASSERT_EQ(r.Atoms.size(), 1u);
+  EXPECT_EQ(r.Atoms[0].X, 3.4e38);
+  EXPECT_FALSE(r.IsFailed());
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST(WSImporter, ErrorWhileReadingRowsFinishesThenThrows) {

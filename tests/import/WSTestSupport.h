@@ -113,6 +113,15 @@ inline void WriteRDB(const std::filesystem::path& p, const std::vector<Row>& row
   w.Exec("COMMIT");
 }
 
+// A table DA that is a view over an endless recursive query: counting or
+// sorting its rows never ends.
+inline void WriteEndlessRDB(const std::filesystem::path& p) {
+  Writer w(p);
+  w.Exec("CREATE VIEW DA AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+         "SELECT i AS exindex, 'C' AS Name, 0.5 AS X, 0.5 AS Y, 0.5 AS Z, 1.0 AS Occupancy, "
+         "0.0 AS Thermal, 6 AS AtmType FROM n");
+}
+
 // n rows named A1, A2, ... with exindex 1 to n in order and X = index.
 inline std::vector<Row> NumberedRows(std::int64_t n) {
   std::vector<Row> rows;
@@ -171,6 +180,14 @@ public:
   bool IsCanceled() override {
     ++Checks;
     return CancelAfter >= 0 && Checks > CancelAfter;
+  }
+
+  // The same for the checks made while a query runs.
+  int QueryCancelAfter = -1;
+  int QueryChecks = 0;
+  bool IsQueryCanceled() override {
+    ++QueryChecks;
+    return QueryCancelAfter >= 0 && QueryChecks > QueryCancelAfter;
   }
 
   // Events other than NewAtom, in order.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,9 +158,9 @@ TEST(WSToModelImporter, SubWithoutSheetNeverCancelsAndReportsNothing) {
 
 TEST(WSToModelImporterThread, BodyFinishesTheSheetAndSetsFinished) {
   FakeMessages messages;
-  Files f(1000);
+  Files f(20000);
   ::ProgressWindow::ProgressWindow sheet;
-  sheet.Cancel();  // pressed before the first tenth was read
+  sheet.Cancel();  // pressed before the rows were sorted
   Model m;
   WSToModelImporterThread t(false);
   t.FileWS = f.ws;
@@ -170,8 +171,31 @@ TEST(WSToModelImporterThread, BodyFinishesTheSheetAndSetsFinished) {
   EXPECT_TRUE(t.IsFinished());
   EXPECT_FALSE(t.IsFailed());
   EXPECT_TRUE(sheet.IsFinished());
-  EXPECT_EQ(m.Atoms.size(), 100u);
-  EXPECT_EQ(sheet.Progress(), 10);
+  // Cancel reached the query that sorts the rows: none was read.
+  EXPECT_TRUE(m.Atoms.empty());
+  EXPECT_EQ(sheet.Progress(), 0);
+}
+
+TEST(WSToModelImporterThread, CancelStopsAQueryThatNeverEnds) {
+  FakeMessages messages;
+  Files f(-1);
+  wstest::WriteEndlessRDB(f.dir / "t.RDB");
+  ::ProgressWindow::ProgressWindow sheet;
+  Model m;
+  WSToModelImporterThread t(false);
+  t.FileWS = f.ws;
+  t.PourModel = &m;
+  t.ProgressWindow = &sheet;
+  std::thread worker([&t] { t.Event_Run(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(sheet.IsFinished());  // still counting
+  sheet.Cancel();
+  worker.join();
+  EXPECT_TRUE(t.IsFinished());
+  EXPECT_FALSE(t.IsFailed());
+  EXPECT_TRUE(sheet.IsFinished());
+  EXPECT_TRUE(m.Atoms.empty());
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST(WSToModelImporterThread, ExceptionInTheBodyFinishesTheSheetAndPassesOn) {
@@ -226,10 +250,13 @@ TEST(WSToModelImporterThread, ImportByThreadFailsTheLoadAfterAFailureMessage) {
     const char* message;
   };
   for (const Case c : {Case{"no database", -1, "The database file could not be opened."},
-                       Case{"no rows", 0, "There are no atoms to display"}}) {
+                       Case{"no rows", 0, "There are no atoms to display"},
+                       Case{"a value too large", -2,
+                            "The number 1.0e+39 in column X of row 1 of the database file is too large."}}) {
     SCOPED_TRACE(c.what);
     FakeMessages messages;
     Files f(c.rows);
+    if (c.rows == -2) WriteRDB(f.dir / "t.RDB", {Row{1, "Si", 1e39}});
     Model m;
     EXPECT_TRUE(WSToModelImporterThread::ImportByThread(nullptr, f.ws, m, false));
     EXPECT_EQ(messages.shown, V{c.message});

@@ -158,12 +158,12 @@ TEST(SetElemSizeThread, SizesTheStorageAndStopsAfterTheSlotItIsOn) {
   full.worker.Event_Run();
   EXPECT_EQ(full.worker.m_iSize, 2501);
   EXPECT_EQ(full.worker.m_iSize_max, 2501);
-  EXPECT_NE(full.storage.slots[2500], nullptr);
+  EXPECT_NE(full.storage.elems[2500], nullptr);
 
   scenetest::SizingRun none(0);
   none.worker.Event_Run();
   EXPECT_EQ(none.worker.m_iSize, 0);
-  EXPECT_TRUE(none.storage.slots.empty());
+  EXPECT_TRUE(none.storage.elems.empty());
 
   scenetest::SizingRun run(6);
   run.sheet.Cancel();
@@ -171,9 +171,9 @@ TEST(SetElemSizeThread, SizesTheStorageAndStopsAfterTheSlotItIsOn) {
   EXPECT_FALSE(run.worker.Finished);
   EXPECT_TRUE(run.sheet.IsFinished());
   EXPECT_EQ(run.worker.m_iSize, 6);
-  ASSERT_EQ(run.storage.slots.size(), 6u);
-  EXPECT_NE(run.storage.slots[0], nullptr);
-  EXPECT_EQ(run.storage.slots[1], nullptr);
+  ASSERT_EQ(run.storage.elems.size(), 6u);
+  EXPECT_NE(run.storage.elems[0], nullptr);
+  EXPECT_EQ(run.storage.elems[1], nullptr);
 }
 
 TEST(SetElemSizeByThread, RunsBehindItsSheetAndAnswersTheSheetsCancel) {

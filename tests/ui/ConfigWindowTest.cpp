@@ -9,8 +9,8 @@
 #include "TextFits.h"
 #include "UiTestSupport.h"
 #include "crystal/mAtom.h"
-#include "platform/qt/Menu.h"
-#include "platform/qt/NumEditField.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "TextFits.h"
 #include "UiTestSupport.h"
-#include "platform/qt/Menu.h"
-#include "platform/qt/NumEditField.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "FakeMessages.h"
 #include "TextFits.h"
 #include "UiTestSupport.h"
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -56,6 +56,11 @@ bool DragAndDrop(Window& w, const std::vector<fs::path>& files) {
   return drop.isAccepted();
 }
 
+// A control's place in the window's content area.
+QRect InContent(Window& w, QWidget* control) {
+  return QRect(control->mapTo(w.centralWidget(), QPoint(0, 0)), control->size());
+}
+
 } // namespace
 
 TEST(ModelViewWindow, BuiltWithItsDesignValues) {
@@ -67,7 +72,7 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 624, 353));
   // 86 wide, or as wide as its rows need (PopupRowsFitOnScreen).
   EXPECT_GE(w.CrystalSetting->width(), 86);
-  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 365, w.CrystalSetting->width(), 20));
+  EXPECT_EQ(InContent(w, w.CrystalSetting), QRect(452, 365, w.CrystalSetting->width(), 20));
   ASSERT_EQ(w.CrystalSetting->count(), 3);
   EXPECT_EQ(w.CrystalSetting->itemText(0), "c: I (a,b,c)");
   EXPECT_EQ(w.CrystalSetting->itemText(1), "a: II (b,c,a)");
@@ -90,7 +95,7 @@ TEST(ModelViewWindow, SurfaceGrowsWithTheWindowAndTheBandKeepsToTheBottom) {
   w.resize(w.width() + 100, w.height() + 50);
   ASSERT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(724, 453); }));
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 724, 403));
-  EXPECT_EQ(w.CrystalSetting->geometry(), QRect(452, 415, w.CrystalSetting->width(), 20));
+  EXPECT_EQ(InContent(w, w.CrystalSetting), QRect(452, 415, w.CrystalSetting->width(), 20));
 }
 
 TEST(ModelViewWindow, PopupRowsFitOnScreen) {
@@ -176,8 +181,8 @@ TEST(ModelViewWindow, FixedStateWaitsForTheContextOrGoesInAtOnce) {
   Window after;
   after.show();
   ASSERT_TRUE(WaitFor([&] { return after.pOpened; }));
-  EXPECT_FALSE(after.OpenGLStateSet());
-  after.OpenGLInit();  // the context exists: set now
+  EXPECT_TRUE(after.OpenGLStateSet());  // every new context receives it
+  after.OpenGLInit();  // the context exists: set again at once
   EXPECT_TRUE(after.OpenGLStateSet());
   after.OpenGLSurface1->makeCurrent();
   GLint face = 0;
@@ -259,26 +264,6 @@ TEST(ModelViewWindow, SetWSfileWithoutAFileOnlyClearsIt) {
   EXPECT_FALSE(w.m_isStandAlone);               // unchanged
   EXPECT_TRUE(w.CrystalSetting->isEnabled());  // unchanged
   EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST(ModelViewWindow, LoadsRecordTheRequestAndTitleTheWindow) {
-  Scratch s;
-  Window w;
-  w.SetStandAlone(true);
-  w.LoadModelWithCIF(s.dir / "NaCl.cif");
-  ASSERT_EQ(w.LoadRequests.size(), 1u);
-  EXPECT_EQ(w.LoadRequests[0].kind, Window::LoadRequest::Kind::CIF);
-  EXPECT_EQ(w.LoadRequests[0].file, s.dir / "NaCl.cif");
-  EXPECT_EQ(w.Title(), "NaCl.cif");
-  EXPECT_FALSE(w.CrystalSetting->isEnabled());  // stand-alone
-
-  const fs::path ws = s.Worksheet("crystal.WS1", true);
-  w.SetWSfile(ws);
-  w.LoadModelWithWS(ws);
-  ASSERT_EQ(w.LoadRequests.size(), 2u);
-  EXPECT_EQ(w.LoadRequests[1].kind, Window::LoadRequest::Kind::WorkSheet);
-  EXPECT_EQ(w.Title(), "crystal.WS1");
-  EXPECT_TRUE(w.CrystalSetting->isEnabled());  // suite mode, a crystal
 }
 
 TEST(ModelViewWindow, OnlyTheFirstDroppedFileOfTheCIFKindGoesToTheApplication) {

@@ -4,7 +4,7 @@
 
 #include "FakeMessages.h"
 #include "UiTestSupport.h"
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -244,3 +244,34 @@ TEST_F(TempDirTest, DamagedDatabaseDoesNotConnect) {
   EXPECT_FALSE(db->ErrorMessage().empty());
   EXPECT_THROW(db->Prepare("SELECT 1"), DatabaseException);
 }
+
+TEST_F(TempDirTest, CancelCheckInterruptsARunningQuery) {
+  const fs::path real = MakeDatabase("Si.RDB", 2);
+  SQLiteDatabase db(real);
+  int checks = 0;
+  int cancelAfter = 2;
+  // Set before Connect: it holds for the connection made later.
+  db.SetCancelCheck([&] { return ++checks > cancelAfter; });
+  ASSERT_TRUE(db.Connect());
+  // A count that never ends.
+  constexpr const char* kEndless =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n";
+  auto endless = db.Prepare(kEndless);
+  EXPECT_THROW(endless.Step(), DatabaseCanceledException);
+  EXPECT_EQ(checks, 3);
+
+  // A check that says no lets a query run to its end.
+  cancelAfter = 1000000;
+  auto count = db.Prepare("SELECT COUNT(*) FROM DA");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.ColumnInt64(0), 2);
+
+  // Without a check nothing is asked.
+  db.SetCancelCheck({});
+  checks = 0;
+  auto bounded = db.Prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                            "SELECT COUNT(*) FROM n");
+  ASSERT_TRUE(bounded.Step());
+  EXPECT_EQ(bounded.ColumnInt64(0), 100000);
+  EXPECT_EQ(checks, 0);
+}

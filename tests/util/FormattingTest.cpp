@@ -119,12 +119,25 @@ TEST(FormatColumn, NotANumberIsCutNotFailed) {
   EXPECT_LE(mSubRoutines::FormatColumn(-std::numeric_limits<double>::infinity(), 2).size(), 2u);
 }
 
+TEST(DecimalCommaToPeriod, OnlyTheOneCommaOfATextBecomesAPeriod) {
+  struct Case { const char* text; const char* result; };
+  const Case cases[] = {
+      {"0,5", "0.5"}, {",", "."}, {"ab", "ab"}, {"", ""}, {"1,2,3", "1,2,3"}, {",,", ",,"}, {"1.2,3", "1.2.3"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    utility::DecimalCommaToPeriod(text);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
 TEST(FormatColumnToRight, Table) {
   struct Case { const char* text; int width; const char* result; };
   const Case cases[] = {
       {" 12 ", 6, "    12"},      {"1234567890", 6, "123456"},
       {"0,5", 6, "   0.5"},       {"\t7\n", 6, "     7"},
-      {"", 6, "      "},        {"1,2,3", 6, " 1.2,3"},
+      {"", 6, "      "},        {"1,2,3", 6, " 1,2,3"},
+      {"12345,6", 6, "12345."},   {"1,2345,6", 6, "1.2345"},
       {"abc", 0, ""},
   };
   for (const auto& c : cases)

@@ -86,6 +86,34 @@ TEST_F(BlockFile, CbedTextFieldsTurnTheirCommaIntoAPeriod) {
                 "The value 0123456789A of CbedCyN is wider than its 10 columns in the WorkSheet file; the file was not saved.");
 }
 
+// The half-tone texts of the header and the CBED texts: a single comma is a
+// decimal comma and becomes a period; a text with more commas is written as
+// it is, so that reading and saving again changes nothing.
+TEST_F(BlockFile, TextFieldsWithSeveralCommasAreStableAcrossSaves) {
+  struct Case { const char* text; const char* readBack; };
+  const Case cases[] = {
+      {"0,5", "0.5"}, {"1,2,3", "1,2,3"}, {",,", ",,"}, {"a,,b", "a,,b"}, {"1.2,3", "1.2.3"}, {"x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WorkSheet1 ws;
+    ws.hasCBED = true;
+    ws.CbedVersion = 32;  // a version that reads back as itself
+    ws.Text[0] = ws.Text[9] = ws.CbedDia = ws.CbedCyM = ws.CbedCyN = c.text;
+    const std::string first = ws.ComposeFileText();
+    WorkSheet1 back;
+    back.LoadFromFile(Write(first));
+    for (const std::string* field : {&back.Text[0], &back.Text[9], &back.CbedDia, &back.CbedCyM, &back.CbedCyN})
+      EXPECT_EQ(*field, c.readBack);
+    const std::string second = back.ComposeFileText();
+    EXPECT_EQ(second, first);
+    WorkSheet1 again;
+    again.LoadFromFile(Write(second));
+    EXPECT_EQ(again.ComposeFileText(), second);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(BlockFile, CbedBlocksAreWrittenOnlyWithTheirFlag) {
   WorkSheet1 ws;
   EXPECT_EQ(BlockText(ws).find("CBED"), std::string::npos);

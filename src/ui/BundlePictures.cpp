@@ -1,4 +1,4 @@
-#include "platform/qt/BundlePictures.h"
+#include "ui/BundlePictures.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "platform/qt/ErrorLogWindow.h"
+#include "ui/ErrorLogWindow.h"
 
 #include "platform/MsgBox.h"
 #include "platform/qt/AppVersion.h"

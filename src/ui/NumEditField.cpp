@@ -1,4 +1,4 @@
-#include "platform/qt/NumEditField.h"
+#include "ui/NumEditField.h"
 
 #include "util/Formatting.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QApplication>
 #include <QEvent>

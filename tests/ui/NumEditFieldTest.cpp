@@ -1,6 +1,6 @@
 // The numeric text field under real key events: which keys go in, which
 // reach the window, and the fallback to the last numeric text on key release.
-#include "platform/qt/NumEditField.h"
+#include "ui/NumEditField.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "platform/qt/aboutBox.h"
+#include "ui/aboutBox.h"
 
 #include "platform/qt/AppVersion.h"
-#include "platform/qt/BundlePictures.h"
+#include "ui/BundlePictures.h"
 #include "platform/qt/Fonts.h"
 
 #include <QFrame>

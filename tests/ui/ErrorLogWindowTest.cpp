@@ -2,7 +2,7 @@
 // in front of it by the timer, the About path, a null exception, the layout
 // when resized, and closing the window while the description is still being
 // gathered.
-#include "platform/qt/ErrorLogWindow.h"
+#include "ui/ErrorLogWindow.h"
 
 #include "FakeMessages.h"
 

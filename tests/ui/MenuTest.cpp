@@ -1,7 +1,7 @@
 // The shared menu bar: its tree of names, captions and shortcuts, lookup by
 // name, handlers by item name for the window in front and the application,
 // shortcuts in every window, and enabling.
-#include "platform/qt/Menu.h"
+#include "ui/Menu.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // The pictures in the bundle: our own icons and logo, one shared object per
 // accessor, retry while a file is missing, the cursor preparation and the
 // standard cursor in place of a missing picture.
-#include "platform/qt/BundlePictures.h"
+#include "ui/BundlePictures.h"
 
 #include <QCursor>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The about box: one instance at a time, its controls and texts, and the
 // logo painted centred with white see-through, or nothing without a logo.
-#include "platform/qt/aboutBox.h"
+#include "ui/aboutBox.h"
 
 #include "platform/qt/AppVersion.h"
-#include "platform/qt/BundlePictures.h"
+#include "ui/BundlePictures.h"
 
 #include "TextFits.h"
 

@@ -1,0 +1,104 @@
+#include "render/OpenGLRender.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/RuntimeException.h"
+
+namespace OpenGLModule {
+
+namespace {
+constexpr std::size_t kGridPlaneFloats = sizeof(GridPlaneBlock) / sizeof(float);
+}
+
+void OpenGLRender::Append(const Elem3D& e) { mObjects.Append(e); }
+
+void OpenGLRender::Append(const GroupElem3D& g) { mObjects.Append(g); }
+
+void OpenGLRender::Append(const GridPlaneBlock& b) { GridPlane = b; }
+
+void OpenGLRender::Append(std::span<const float> b) {
+  if (b.size() < kGridPlaneFloats)
+    throw OutOfBoundsException("A face block holds " + std::to_string(kGridPlaneFloats) + " values; this one has " +
+                               std::to_string(b.size()) + ".");
+  for (std::size_t k = 0; k < kGridPlaneFloats; ++k) GridPlane.faces[k / 16][k / 4 % 4][static_cast<int>(k % 4)] = b[k];
+}
+
+void OpenGLRender::AppendGrid(const GroupGrid3D& g) { mGrids.Append(g); }
+
+void OpenGLRender::Reset() {
+  mObjects.Reset();
+  mGrids.Reset();
+}
+
+double OpenGLRender::SetPerspective(double size, double halfAngle, double, double) {
+  HomeZ = size / std::tan(halfAngle * kPerspectivePi / 180.0);
+  FieldOfView = 2.0 * halfAngle;
+  return HomeZ;
+}
+
+void OpenGLRender::CalculateCoordinates(const Elem3D& e, const MatrixBlock& m, Elem3D& out) {
+  const float p[3] = {static_cast<float>(e.Position().X()), static_cast<float>(e.Position().Y()),
+                      static_cast<float>(e.Position().Z())};
+  float r[3] = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i] = static_cast<float>(double(r[i]) + double(m(i, j)) * double(p[j]));
+  out.Position(Vector(r[0], r[1], r[2]));
+}
+
+std::shared_ptr<GroupElem3D> OpenGLRender::RotatedAtoms(const MatrixBlock& m) const {
+  auto result = std::make_shared<GroupElem3D>();
+  const std::int64_t n = mObjects.GetSize();
+  result->SetElemSize(n - 1);
+  Elem3D scratch;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const Elem3D* e = mObjects.GetElem(i);
+    if (e == nullptr) throw NilObjectException("Sphere " + std::to_string(i) + " of the list does not exist.");
+    if (e->Type() != Elem3DType::Disc && e->Type() != Elem3DType::Sphere) continue;
+    CalculateCoordinates(*e, m, scratch);
+    result->CopyElem(i, scratch);
+  }
+  return result;
+}
+
+std::shared_ptr<GroupElem3D> OpenGLRender::GetRotatedAtoms() const {
+  MatrixBlock m;
+  CurrentGL().glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
+  return RotatedAtoms(m);
+}
+
+void OpenGLRender::DrawAllObjects(std::span<const float> points, const SphereMeshView& mesh, std::int64_t count1,
+                                  std::int64_t count2, bool sphValid, bool gridValid) {
+  m_clDrawer.DrawGrids(mGrids, gridValid);
+  if (ManyAtoms)
+    m_clDrawer.DrawObjectByPoints(points, count1);
+  else
+    m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid);
+  CurrentGL().glFlush();
+}
+
+void OpenGLRender::DrawGridPlane(bool listValid) {
+  m_clDrawer.CallOrCompile(kListGridPlane, listValid, [this](GLFunctions&) {
+    const struct {
+      int face;
+      Vector colour;
+    } quads[] = {{0, Vector(1, 0, 0)}, {2, Vector(0, 1, 0)}, {4, Vector(0, 0, 1)}};
+    for (const auto& q : quads) {
+      const auto& v = GridPlane.faces[static_cast<std::size_t>(q.face)];
+      auto corner = [&v](int j) {
+        const Vec4Block& p = v[static_cast<std::size_t>(j)];
+        return Vector(p.x, p.y, p.z);
+      };
+      m_clDrawer.DrawQuad(corner(0), corner(1), corner(2), corner(3), q.colour, 0.1f);
+    }
+  });
+}
+
+void OpenGLRender::DrawCoord(const Vector& c1, const Vector& c2, const Vector& c3) {
+  const Vector origin(0, 0, 0);
+  m_clDrawer.DrawArrow(origin, Vector(1, 0, 0), c1, c1, 1.0);
+  m_clDrawer.DrawArrow(origin, Vector(0, 1, 0), c2, c2, 1.0);
+  m_clDrawer.DrawArrow(origin, Vector(0, 0, 1), c3, c3, 1.0);
+}
+
+}  // namespace OpenGLModule
