@@ -3,12 +3,12 @@
 #include "crystal/mAtom.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
-#include "ui/Menu.h"
-#include "ui/NumEditField.h"
 #include "platform/qt/ProgressSheet.h"
 #include "scene/ModelOpenGL.h"
 #include "scene/RangeMemory.h"
 #include "ui/AppServices.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
 #include "util/NumberText.h"
 #include "worksheet/WorkSheet1.h"
 
@@ -341,5 +341,7 @@ void wConfig::changeEvent(QEvent* event) {
 void InstallFactory() {
   scene::SetConfigWindowFactory([] { return std::make_unique<wConfig>(); });
 }
+
+wConfig* ConfigWindowOf(const ModelOpenGL& scene) { return dynamic_cast<wConfig*>(scene.ConfigWindow.get()); }
 
 } // namespace wConfig

@@ -123,5 +123,9 @@ private:
 
 // Installs the settings window as the one every new scene makes.
 void InstallFactory();
+// The scene's settings window, or nullptr when it has none of this kind
+// (the main window sets its wTarget after a load and shows it from View >
+// View Options...).
+wConfig* ConfigWindowOf(const ModelOpenGL& scene);
 
 } // namespace wConfig

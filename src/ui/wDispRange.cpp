@@ -4,9 +4,9 @@
 #include "platform/qt/Fonts.h"
 #include "scene/GroupElem3D.h"
 #include "scene/RangeCount.h"
+#include "ui/AppServices.h"
 #include "ui/Menu.h"
 #include "ui/NumEditField.h"
-#include "ui/AppServices.h"
 #include "ui/wConfig.h"
 #include "util/NumberText.h"
 

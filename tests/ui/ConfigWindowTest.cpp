@@ -345,7 +345,7 @@ TEST(ConfigWindow, ASceneThatGoesTakesItsWindowWithIt) {
   wConfig::InstallFactory();
   auto s = SceneWithElements(2);
   s->CreateConfigWindow();
-  QPointer<Config> w = dynamic_cast<Config*>(s->ConfigWindow.get());
+  QPointer<Config> w = wConfig::ConfigWindowOf(*s);
   ASSERT_FALSE(w.isNull());
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(w->efElement[1]->text(), "He");
