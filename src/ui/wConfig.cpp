@@ -7,9 +7,8 @@
 #include "scene/ModelOpenGL.h"
 #include "scene/RangeMemory.h"
 #include "ui/AppServices.h"
-#include "ui/Menu.h"
 #include "ui/NumEditField.h"
-#include "util/NumberText.h"
+#include "ui/RangeBlock.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <QCloseEvent>
@@ -28,8 +27,8 @@ namespace wConfig {
 
 namespace {
 
-QString Text(double v) { return QString::fromStdString(Str(v)); }
-float Number(const QString& text) { return static_cast<float>(Val(text.toStdString())); }
+using rangeblock::Number;
+using rangeblock::Text;
 
 bool Quitting() {
   const AppServices* app = AppServices::Instance();
@@ -75,25 +74,9 @@ void rColor::mouseReleaseEvent(QMouseEvent* event) {
 // ----------------------------------------------------------------- wConfig
 
 wConfig::wConfig() {
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinimizeButtonHint);
-  setWindowTitle(QString());
-  setFixedSize(280, 366);
+  rangeblock::SetUpWindow(*this, QString(), m_bHidingAsTyped);
   PickColor = [this](const QColor& initial) { return QColorDialog::getColor(initial, this, QString()); };
   pCreateControls();
-
-  Menu::Menu& bar = Menu::Instance();
-  bar.Bind(this, QStringLiteral("FileClose"), [this] {
-    // Hidden without sorting the range: the deactivation that hiding
-    // brings is not the user's going elsewhere.
-    m_bHidingAsTyped = true;
-    hide();
-    m_bHidingAsTyped = false;
-    return false;
-  });
-  bar.BindEnableMenuItems(this, [] {
-    if (MenuItem* item = FileClose()) item->setEnabled(true);
-  });
 }
 
 wConfig::~wConfig() = default;
@@ -103,13 +86,8 @@ void wConfig::pCreateControls() {
   const QFont font10 = platform::FontOfSize(10);
   const auto label = [&](const char* name, int x, int y, int w, int h, const char* text, Qt::Alignment align,
                          const QFont& font) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(x, y, w, h);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setFont(font);
-    Labels.push_back(l);
-    return l;
+    Labels.push_back(rangeblock::NewLabel(*this, name, {x, y, w, h}, text, align, font));
+    return Labels.back();
   };
   const auto field = [&](const char* name, int x, int y, int w, int h, const char* text) {
     auto* f = new NumEditField(this);
@@ -164,34 +142,16 @@ void wConfig::pCreateControls() {
   sbElements->setFocusPolicy(Qt::StrongFocus);
   connect(sbElements, &QScrollBar::valueChanged, this, [this](int v) { sbElements_ValueChanged(v); });
 
-  label("stRange", 20, 104, 120, 20, "Display Range", Qt::AlignLeft, font12);
-  label("StaticText2", 44, 138, 10, 20, "a", Qt::AlignRight, font12);
-  label("StaticText3", 44, 172, 10, 20, "b", Qt::AlignRight, font12);
-  label("StaticText4", 44, 206, 10, 20, "c", Qt::AlignRight, font12);
-  const auto rangeField = [&](int k, int x, int y, const char* text) {
-    NumEditField* f = field("efRange", x, y, 50, 22, text);
-    f->KeyDown = [f](const QString& key) { return RangeKeyRefused(f->text(), key); };
-    connect(f, &QLineEdit::textChanged, this, [this, k](const QString& text) {
-      if (pIsShowing || TargetModel == nullptr) return;
-      TargetModel->Range[static_cast<std::size_t>(k)] = Number(text);
-    });
-    efRange[static_cast<std::size_t>(k)] = f;
-  };
-  rangeField(0, 66, 136, "0");
-  rangeField(2, 66, 170, "0");
-  rangeField(4, 66, 204, "0");
-  label("StaticText5", 128, 138, 30, 20, "<-->", Qt::AlignHCenter, font12);
-  label("StaticText6", 128, 172, 30, 20, "<-->", Qt::AlignHCenter, font12);
-  label("StaticText7", 128, 206, 30, 20, "<-->", Qt::AlignHCenter, font12);
-  rangeField(1, 170, 136, "1");
-  rangeField(3, 170, 170, "1");
-  rangeField(5, 170, 204, "1");
+  efRange = rangeblock::NewRangeBlock(*this, Labels, [this](int k, float value) {
+    if (!pIsShowing && TargetModel != nullptr) TargetModel->Range[static_cast<std::size_t>(k)] = value;
+  });
+  for (NumEditField* f : efRange) connect(f, &QLineEdit::returnPressed, this, [this] { pbDraw->click(); });
 
   label("stScale", 20, 238, 110, 20, "Scale", Qt::AlignLeft, font12);
   efScale = field("efScale", 44, 270, 60, 22, "1");
   efScale->AbortMinus = true;
   efScale->setAlignment(Qt::AlignRight);
-  efScale->KeyDown = [this](const QString& key) { return RangeKeyRefused(efScale->text(), key); };
+  efScale->KeyDown = [this](const QString& key) { return rangeblock::RangeKeyRefused(efScale->text(), key); };
   connect(efScale, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (pIsShowing || TargetModel == nullptr) return;
     TargetModel->Scale = Number(text);
@@ -215,15 +175,6 @@ void wConfig::pCreateControls() {
     order.push_back(efSize[i]);
   }
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-}
-
-bool wConfig::RangeKeyRefused(const QString& text, const QString& key) {
-  if (key.isEmpty()) return true;
-  const char16_t c = key.at(0).unicode();
-  const bool digit = c >= u'0' && c <= u'9';
-  const bool control = c < 32 || c == 127;
-  if (!digit && !control && c != u'.') return true;
-  return c == u'.' && text.contains(QLatin1Char('.'));
 }
 
 void wConfig::Init() {

@@ -71,10 +71,6 @@ public:
   void SetDisposing(bool disposing) override { Disposing = disposing; }
   void Close() override { close(); }
 
-  // The key filter of the range and scale fields: digits, one period and
-  // control characters pass (false); anything else is refused (true).
-  static bool RangeKeyRefused(const QString& text, const QString& key);
-
   ModelOpenGL* TargetModel = nullptr;
   RedrawTarget wTarget;
   bool Disposing = false;

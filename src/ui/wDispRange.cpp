@@ -5,10 +5,8 @@
 #include "scene/GroupElem3D.h"
 #include "scene/RangeCount.h"
 #include "ui/AppServices.h"
-#include "ui/Menu.h"
 #include "ui/NumEditField.h"
-#include "ui/wConfig.h"
-#include "util/NumberText.h"
+#include "ui/RangeBlock.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -18,25 +16,9 @@
 namespace wDispRange {
 
 wDispRange::wDispRange() {
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinimizeButtonHint);
-  setWindowTitle(QStringLiteral("DispRange"));
-  setFixedSize(280, 366);
+  rangeblock::SetUpWindow(*this, QStringLiteral("DispRange"), m_bHidingAsTyped);
   setModal(true);
   pCreateControls();
-
-  Menu::Menu& bar = Menu::Instance();
-  bar.Bind(this, QStringLiteral("FileClose"), [this] {
-    // Hidden without sorting the range: the deactivation that hiding
-    // brings is not the user's going elsewhere.
-    m_bHidingAsTyped = true;
-    hide();
-    m_bHidingAsTyped = false;
-    return false;
-  });
-  bar.BindEnableMenuItems(this, [] {
-    if (MenuItem* item = FileClose()) item->setEnabled(true);
-  });
 }
 
 wDispRange::~wDispRange() = default;
@@ -45,13 +27,8 @@ void wDispRange::pCreateControls() {
   const QFont font12 = platform::FontOfSize(12);
   const QFont systemFont = platform::FontOfSize(0);
   const auto label = [&](const char* name, int x, int y, int w, int h, const char* text, Qt::Alignment align) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(x, y, w, h);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setFont(font12);
-    Labels.push_back(l);
-    return l;
+    Labels.push_back(rangeblock::NewLabel(*this, name, {x, y, w, h}, text, align, font12));
+    return Labels.back();
   };
   const auto button = [&](const char* name, int x, int y, int w, int h, const char* text, const QFont& font) {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
@@ -61,34 +38,10 @@ void wDispRange::pCreateControls() {
     b->setAutoDefault(false);
     return b;
   };
-  const auto rangeField = [&](int k, int x, int y, const char* text) {
-    auto* f = new NumEditField(this);
-    f->setObjectName(QStringLiteral("efRange"));
-    f->setGeometry(x, y, 50, 22);
-    f->setFont(font12);
-    f->setText(QString::fromLatin1(text));
-    f->KeyDown = [f](const QString& key) { return wConfig::wConfig::RangeKeyRefused(f->text(), key); };
-    connect(f, &QLineEdit::textChanged, this, [this, k](const QString& t) {
-      Range[static_cast<std::size_t>(k)] = static_cast<float>(Val(t.toStdString()));
-    });
-    efRange[static_cast<std::size_t>(k)] = f;
-  };
-
   nAtomCheck = button("nAtomCheck", 28, 315, 90, 20, "nAtomCheck", font12);
   connect(nAtomCheck, &QPushButton::clicked, this, [this] { nAtomCheck_Action(); });
-  label("stRange", 20, 104, 120, 20, "Display Range", Qt::AlignLeft);
-  label("StaticText2", 44, 138, 10, 20, "a", Qt::AlignRight);
-  label("StaticText3", 44, 172, 10, 20, "b", Qt::AlignRight);
-  label("StaticText4", 44, 206, 10, 20, "c", Qt::AlignRight);
-  rangeField(0, 66, 136, "0");
-  rangeField(2, 66, 170, "0");
-  rangeField(4, 66, 204, "0");
-  label("StaticText5", 128, 138, 30, 20, "<-->", Qt::AlignHCenter);
-  label("StaticText6", 128, 172, 30, 20, "<-->", Qt::AlignHCenter);
-  label("StaticText7", 128, 206, 30, 20, "<-->", Qt::AlignHCenter);
-  rangeField(1, 170, 136, "1");
-  rangeField(3, 170, 170, "1");
-  rangeField(5, 170, 204, "1");
+  efRange = rangeblock::NewRangeBlock(*this, Labels,
+                                      [this](int k, float value) { Range[static_cast<std::size_t>(k)] = value; });
   DispRangeOK = button("DispRangeOK", 163, 315, 80, 22, "OK", systemFont);
   DispRangeOK->setDefault(true);  // Return ends the dialog
   connect(DispRangeOK, &QPushButton::clicked, this, [this] { close(); });
@@ -115,7 +68,7 @@ bool wDispRange::event(QEvent* event) {
 
 void wDispRange::Event_Activate() {
   // Each text change stores the value read back from its text.
-  for (std::size_t i = 0; i < efRange.size(); ++i) efRange[i]->setText(QString::fromStdString(Str(Range[i])));
+  for (std::size_t i = 0; i < efRange.size(); ++i) efRange[i]->setText(rangeblock::Text(Range[i]));
   const QString n = QString::number(Atoms != nullptr ? static_cast<qulonglong>(Atoms->size()) : 0);
   TextField1->setText(n);
   stRange2->setText(QStringLiteral("The model has ^0 atoms.  It will take a substantial amount of time.  Do you "

@@ -11,6 +11,7 @@
 #include "crystal/mAtom.h"
 #include "ui/Menu.h"
 #include "ui/NumEditField.h"
+#include "ui/RangeBlock.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <QLabel>
@@ -110,7 +111,7 @@ TEST(ConfigWindow, RangeAndScaleKeyFilter) {
       {"", "\x04", false},    {"", " ", true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Config::RangeKeyRefused(QString::fromLatin1(c.text), c.key), c.refused)
+    EXPECT_EQ(rangeblock::RangeKeyRefused(QString::fromLatin1(c.text), c.key), c.refused)
         << "text '" << c.text << "' key " << int(c.key.at(0).unicode());
 
   // The same on real keys, with the navigation keys as control codes.

@@ -4,6 +4,7 @@
 #include "scene/ModelOpenGL.h"
 #include "ui/wDispRange.h"
 
+#include "../scene/SceneTestSupport.h"
 #include "TextFits.h"
 #include "UiTestSupport.h"
 #include "ui/Menu.h"
@@ -21,15 +22,7 @@ using Dialog = wDispRange::wDispRange;
 
 namespace {
 
-Atom At(double x, double y, double z) {
-  Atom a;
-  a.Name = "Fe1";
-  a.Type = 26;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  return a;
-}
+Atom At(double x, double y, double z) { return scenetest::At("Fe1", 26, x, y, z); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ui/wBrowser.h"
 #include "ui/wSymmetry.h"
 
+#include "../scene/SceneTestSupport.h"
 #include "ElementTableEnvironment.h"
 #include "TextFits.h"
 #include "UiTestSupport.h"
@@ -18,15 +19,7 @@ using namespace uitest;
 
 namespace {
 
-Atom At(const std::string& name, int type, double x, double y, double z) {
-  Atom a;
-  a.Name = name;
-  a.Type = type;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  return a;
-}
+using scenetest::At;
 
 QString Cell(const QAbstractItemModel& model, int row, int column) {
   return model.data(model.index(row, column)).toString();
