@@ -14,8 +14,13 @@
 #include "platform/qt/QtMessagePresenter.h"
 #include "platform/qt/StandardFolders.h"
 #include "ui/aboutBox.h"
+#include "scene/ModelOpenGL.h"
+#include "ui/wBrowser.h"
+#include "ui/wConfig.h"
+#include "ui/wDispRange.h"
 #include "ui/wModelViewOpenGL.h"
 #include "ui/wPreview.h"
+#include "ui/wSymmetry.h"
 #include "util/FileHelpers.h"
 
 #include <QFileDialog>
@@ -56,6 +61,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
                                                                      QString::fromLatin1(qVersion())));
   platform::InstallQtMessagePresenter();
   platform::InstallQtProgressPresenter();
+  // Every scene gets the real settings window and display-range dialog.
+  wConfig::InstallFactory();
+  wDispRange::InstallFactory();
   OptionKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
 
   // The shared menu bar, built on this first use, and the three handlers of
@@ -175,6 +183,7 @@ void App::Event_Open() {
   m_fiWSPath.clear();
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
   window->OpenGLInit();
+  pConnectListWindows(*window);
   window->show();
   window->SetStandAlone(m_isStandAlone);
   // Files and the suite's worksheet from the command line arrive once the
@@ -185,6 +194,21 @@ void App::Event_Open() {
     connect(window, &wModelViewOpenGL::wModelViewOpenGL::FirstPainted, this,
             [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   }
+}
+
+void App::pConnectListWindows(wModelViewOpenGL::wModelViewOpenGL& window) {
+  // The atom list and the symmetry list: made on the first View command,
+  // then kept, floating above the main window, which owns them.
+  window.ShowAtomBrowser = [&window](ModelOpenGL& model, bool original) {
+    auto* list = window.findChild<wBrowser::wBrowser*>();
+    if (list == nullptr) list = new wBrowser::wBrowser(&window);
+    list->Show(original ? model.OriginalAtoms : model.Atoms);
+  };
+  window.ShowSymmetry = [&window](ModelOpenGL& model) {
+    auto* list = window.findChild<wSymmetry::wSymmetry*>();
+    if (list == nullptr) list = new wSymmetry::wSymmetry(&window);
+    list->Show(model);
+  };
 }
 
 void App::Init() {

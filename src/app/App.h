@@ -27,6 +27,10 @@
 #include <iosfwd>
 #include <vector>
 
+namespace wModelViewOpenGL {
+class wModelViewOpenGL;
+}
+
 // An event sent to the program by another program: its class, its id and
 // its parameters by keyword ("----" is the direct parameter).
 struct AppleEvent {
@@ -86,6 +90,9 @@ public:
 
   void Init();
   void InitMouseCursor();
+  // Hooks the atom list and the symmetry list to the main window's View
+  // commands.
+  void pConnectListWindows(wModelViewOpenGL::wModelViewOpenGL& window);
 
   // The suite's worksheet: the file of the last "File"/"WSPA" event; empty
   // in stand-alone mode.

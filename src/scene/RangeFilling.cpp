@@ -9,6 +9,7 @@
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 #include "scene/ModelOpenGL.h"
+#include "scene/RangeCount.h"
 #include "scene/RangeMemory.h"
 #include "scene/SceneWorkers.h"
 #include "scene/WorkerLoop.h"
@@ -42,18 +43,15 @@ float Centre(float low, float high) {
   return static_cast<float>(static_cast<double>(static_cast<float>(double{low} + double{high})) / 2.0);
 }
 
-// The filling shared by both forms.  `afterSource` runs after each source
-// atom (with its index) and returns false to stop; the result is false when
-// it stopped.  The per-axis tests prune: a translation along a that misses
-// the range skips all b and c translations, one along b all c translations.
-template <class AfterSource>
-bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
-               AfterSource&& afterSource) {
-  out.clear();
-  import::AtomRoom room(out);
-  const float ca = Centre(r[0], r[1]);
-  const float cb = Centre(r[2], r[3]);
-  const float cc = Centre(r[4], r[5]);
+// Every copy of the atoms inside the range, in the order source atom, then
+// a, b and c translation: `emit(src, x, y, z)` for each.  `afterSource` runs
+// after each source atom (with its index) and returns false to stop; the
+// result is false when it stopped.  The per-axis tests prune: a translation
+// along a that misses the range skips all b and c translations, one along b
+// all c translations.
+template <class Emit, class AfterSource>
+bool ForEachCopyInRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, Emit&& emit,
+                        AfterSource&& afterSource) {
   const Translations ta(r[0], r[1]), tb(r[2], r[3]), tc(r[4], r[5]);
   const bool anyTranslation = ta.count > 0 && tb.count > 0 && tc.count > 0;
 
@@ -69,19 +67,35 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
         for (std::int64_t k = 0; k < tc.count; ++k) {
           const float z = static_cast<float>(src.Z + tc.At(k));
           if (!(r[4] <= z && z <= r[5])) continue;
-          room.MakeRoomForOne();
-          Atom& a = out.emplace_back();
-          a.Name = src.Name;
-          a.Type = src.Type;
-          a.X = x - ca;
-          a.Y = y - cb;
-          a.Z = z - cc;
+          emit(src, x, y, z);
         }
       }
     }
     if (!afterSource(i)) return false;
   }
   return true;
+}
+
+// The filling shared by both forms: the copies, moved so that the centre of
+// the range is the origin, into `out`.
+template <class AfterSource>
+bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
+               AfterSource&& afterSource) {
+  out.clear();
+  import::AtomRoom room(out);
+  const float ca = Centre(r[0], r[1]);
+  const float cb = Centre(r[2], r[3]);
+  const float cc = Centre(r[4], r[5]);
+  const auto emit = [&](const Atom& src, float x, float y, float z) {
+    room.MakeRoomForOne();
+    Atom& a = out.emplace_back();
+    a.Name = src.Name;
+    a.Type = src.Type;
+    a.X = x - ca;
+    a.Y = y - cb;
+    a.Z = z - cc;
+  };
+  return ForEachCopyInRange(atoms, r, emit, afterSource);
 }
 
 // Empties the render atoms and makes room for the estimated number, so that
@@ -131,4 +145,11 @@ void CreateAtomsInRange4CrystalThread::Event_Run() {
   scene::RunItemLoop(*this, static_cast<std::int64_t>(Atoms->size()) - 1, [this](auto&& step) {
     return FillRange(*Atoms, *Range, *RenderAtoms, step);
   });
+}
+
+std::int64_t scene::CountCrystalRangeAtoms(const std::vector<Atom>& atoms, const std::array<float, 6>& range) {
+  std::int64_t count = 0;
+  ForEachCopyInRange(
+      atoms, range, [&count](const Atom&, float, float, float) { ++count; }, [](std::int64_t) { return true; });
+  return count;
 }

@@ -3,6 +3,7 @@
 // box, and the visibility of a non-crystal's spheres in the display range.
 #include "platform/RuntimeException.h"
 #include "scene/ModelOpenGL.h"
+#include "scene/RangeCount.h"
 
 #include <algorithm>
 #include <array>
@@ -119,29 +120,41 @@ void ModelOpenGL::CreateGridPlaneCoord(bool isCrystal) {
 void ModelOpenGL::SetAtomsVisibility4NonCrystal(bool ask) {
   const std::int64_t last = static_cast<std::int64_t>(Atoms.size()) - 1;
   pOfferDispRange(ask, false);
-
-  // The clamped range widened by 0.001 of the box on both sides.
-  constexpr float kMargin = 0.001f;
-  const std::array<float, 6> q = Clamped(Range);
-  const Vector low(q[0] - kMargin, q[2] - kMargin, q[4] - kMargin);
-  const Vector high(q[1] + kMargin, q[3] + kMargin, q[5] + kMargin);
-  const Transform& t = Trans();
-  const Vector corner = LowCorner(NonCrystalBox());
-  const Vector lo = t.EnXYZ(low).Sum(corner);
-  const Vector hi = t.EnXYZ(high).Sum(corner);
-  const float lx = static_cast<float>(lo.X()), ly = static_cast<float>(lo.Y()), lz = static_cast<float>(lo.Z());
-  const float hx = static_cast<float>(hi.X()), hy = static_cast<float>(hi.Y()), hz = static_cast<float>(hi.Z());
+  const scene::VisibleBox box = scene::NonCrystalVisibleBox(Range, Trans(), LowCorner(NonCrystalBox()));
 
   if (!HQAtoms) throw NilObjectException("The non-crystal has no spheres.");
   std::int64_t visible = 0;
   for (std::int64_t i = 0; i <= last; ++i) {
     Elem3D* e = HQAtoms->GetElem(i);
     if (e == nullptr) throw NilObjectException("Sphere " + std::to_string(i) + " has not been made.");
-    const Vector& p = e->Position();
-    const float x = static_cast<float>(p.X()), y = static_cast<float>(p.Y()), z = static_cast<float>(p.Z());
-    const bool inside = !(x < lx || x > hx) && !(y < ly || y > hy) && !(z < lz || z > hz);
+    const bool inside = box.Contains(e->Position());
     e->SetVisibility(inside ? 1 : 0);
     if (inside) ++visible;
   }
   HQAtoms->SetVisibleSize(visible - 1);
 }
+
+namespace scene {
+
+VisibleBox NonCrystalVisibleBox(const std::array<float, 6>& range, const Transform& t, const Vector& corner) {
+  constexpr float kMargin = 0.001f;
+  const std::array<float, 6> q = Clamped(range);
+  const Vector low(q[0] - kMargin, q[2] - kMargin, q[4] - kMargin);
+  const Vector high(q[1] + kMargin, q[3] + kMargin, q[5] + kMargin);
+  const Vector lo = t.EnXYZ(low).Sum(corner);
+  const Vector hi = t.EnXYZ(high).Sum(corner);
+  return VisibleBox{{static_cast<float>(lo.X()), static_cast<float>(lo.Y()), static_cast<float>(lo.Z())},
+                    {static_cast<float>(hi.X()), static_cast<float>(hi.Y()), static_cast<float>(hi.Z())}};
+}
+
+std::int64_t CountNonCrystalRangeAtoms(const GroupElem3D& spheres, std::int64_t count, const VisibleBox& box) {
+  std::int64_t inside = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const Elem3D* e = spheres.GetElem(i);
+    if (e == nullptr) throw NilObjectException("Sphere " + std::to_string(i) + " has not been made.");
+    if (box.Contains(e->Position())) ++inside;
+  }
+  return inside;
+}
+
+}  // namespace scene

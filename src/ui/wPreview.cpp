@@ -2,10 +2,15 @@
 
 #include "platform/Globals.h"
 #include "platform/MsgBox.h"
+#include "ui/Menu.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -26,6 +31,20 @@ PreviewCanvas::PreviewCanvas(wPreview* owner) : QWidget(owner), m_clOwner(owner)
 }
 
 void PreviewCanvas::paintEvent(QPaintEvent*) { m_clOwner->Redraw(*this); }
+
+void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  m_bPanning = m_clOwner->cPreview_MouseDown(p.x(), p.y(), (event->modifiers() & Qt::ControlModifier) != 0);
+  event->setAccepted(m_bPanning);
+}
+
+void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_bPanning || !(event->buttons() & Qt::LeftButton)) return;
+  const QPoint p = event->position().toPoint();
+  m_clOwner->cPreview_MouseDrag(p.x(), p.y());
+}
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent*) { m_bPanning = false; }
 
 // ----------------------------------------------------------------- wPreview
 
@@ -54,12 +73,72 @@ wPreview::wPreview() {
   setTabOrder(cPreview, sbVertical);
   setTabOrder(sbVertical, sbHorizontal);
 
+  PageSetupDialog = [](QPrinter& printer) { QPageSetupDialog(&printer, nullptr).exec(); };
+  PrintDialog = [](QPrinter& printer) { return QPrintDialog(&printer, nullptr).exec() == QDialog::Accepted; };
+  Menu::Menu& bar = Menu::Instance();
+  bar.Bind(this, QStringLiteral("FileClose"), [this] {
+    close();
+    return false;
+  });
+  bar.Bind(this, QStringLiteral("FilePageSetup"), [this] {
+    _FilePageSetup_Action();
+    return false;
+  });
+  bar.Bind(this, QStringLiteral("FilePrint"), [this] {
+    _FilePrint_Action();
+    return false;
+  });
+  bar.BindEnableMenuItems(this, [] {
+    for (MenuItem* item : {FilePageSetup(), FilePrint()})
+      if (item != nullptr) item->setEnabled(true);
+  });
+
   resize(300, 300);
   pLayout();
   show();
 }
 
 wPreview::~wPreview() = default;
+
+bool wPreview::cPreview_MouseDown(int x, int y, bool ctrl) {
+  if (!ctrl) return false;
+  pDownX = x;
+  pDownY = y;
+  return true;
+}
+
+void wPreview::cPreview_MouseDrag(int x, int y) {
+  sbHorizontal->setValue(sbHorizontal->value() + pDownX - x);
+  sbVertical->setValue(sbVertical->value() + pDownY - y);
+  pDownX = x;
+  pDownY = y;
+}
+
+QPrinter& wPreview::pPrinter() {
+  if (!myPrinter) myPrinter = std::make_unique<QPrinter>();
+  return *myPrinter;
+}
+
+void wPreview::_FilePageSetup_Action() {
+  if (PageSetupDialog) PageSetupDialog(pPrinter());
+}
+
+void wPreview::_FilePrint_Action() {
+  if (!myPicture) return;
+  QPrinter& printer = pPrinter();
+  if (PrintDialog && PrintDialog(printer)) PrintTo(printer);
+}
+
+void wPreview::PrintTo(QPrinter& printer) const {
+  if (!myPicture) return;
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    MsgBox("The picture could not be printed.");
+    return;
+  }
+  painter.drawImage(QPoint(0, 0), myPicture->ImageToDraw());
+  painter.end();
+}
 
 int wPreview::Offset(int canvas, int picture) { return std::max(0, canvas / 2 - picture / 2); }
 

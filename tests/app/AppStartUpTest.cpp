@@ -6,11 +6,17 @@
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
+#include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/SceneWindows.h"
 #include "ui/BundlePictures.h"
 #include "ui/ErrorLogWindow.h"
 #include "ui/Menu.h"
-#include "platform/qt/ProgressSheet.h"
 #include "ui/aboutBox.h"
+#include "ui/wBrowser.h"
+#include "ui/wConfig.h"
+#include "ui/wDispRange.h"
+#include "ui/wSymmetry.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +25,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <fstream>
@@ -64,6 +71,11 @@ TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
   platform::ProgressPresenter* installed = platform::SetProgressPresenter(nullptr);
   EXPECT_NE(dynamic_cast<platform::QtProgressPresenter*>(installed), nullptr);
   platform::SetProgressPresenter(installed);
+  // Every scene gets the real settings window and display-range dialog.
+  const std::unique_ptr<ConfigWindowLink> config = scene::NewConfigWindow();
+  EXPECT_NE(dynamic_cast<wConfig::wConfig*>(config.get()), nullptr);
+  const std::unique_ptr<DispRangeDialogLink> dialog = scene::NewDispRangeDialog();
+  EXPECT_NE(dynamic_cast<wDispRange::wDispRange*>(dialog.get()), nullptr);
 }
 
 TEST(StartUp, HelpStaysVisibleAndShortcutsUseCtrlAndAlt) {
@@ -188,6 +200,33 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   EXPECT_EQ(window->Title(), "NaCl");  // the loaded model's name, from its data block
   EXPECT_TRUE(messages.shown.empty());
   window->LoadRequests.clear();
+}
+
+TEST(Menus, AtomBrowserAndSymmetryListTheLoadedModel) {
+  Window* window = wModelViewOpenGL::Instance();
+  window->RecordLoadsOnly = false;
+  window->LoadModelWithCIF(fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif");
+  ASSERT_FALSE(window->View().Models.empty());
+  const ModelOpenGL& model = *window->View().Models[0];
+  QApplication::setActiveWindow(window);
+  EXPECT_TRUE(Menu::Instance().Dispatch("ViewBrowser"));
+  EXPECT_TRUE(Menu::Instance().Dispatch("ViewSymmetry"));
+  auto* browser = window->findChild<wBrowser::wBrowser*>();
+  auto* symmetry = window->findChild<wSymmetry::wSymmetry*>();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(symmetry, nullptr);
+  EXPECT_TRUE(browser->isVisible());
+  EXPECT_EQ(browser->Model->Count(), static_cast<std::int64_t>(model.Atoms.size()));
+  EXPECT_EQ(symmetry->lSymmetry->rowCount(), static_cast<int>(model.Sym.Count()));
+  // Closed, then chosen again: the same windows come back.
+  browser->close();
+  EXPECT_FALSE(browser->isVisible());
+  QApplication::setActiveWindow(window);
+  EXPECT_TRUE(Menu::Instance().Dispatch("ViewBrowser"));
+  EXPECT_EQ(window->findChild<wBrowser::wBrowser*>(), browser);
+  EXPECT_TRUE(browser->isVisible());
+  browser->hide();
+  symmetry->hide();
 }
 
 namespace {

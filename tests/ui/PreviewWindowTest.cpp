@@ -4,8 +4,11 @@
 
 #include "FakeMessages.h"
 #include "UiTestSupport.h"
+#include "ui/Menu.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPrinter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -139,4 +142,92 @@ TEST(PreviewWindow, ScrolledPictureShowsItsOffsetPart) {
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::green));
   EXPECT_EQ(shot.pixelColor(199, 99), QColor(Qt::green));
   delete p;
+}
+
+TEST(PreviewWindow, PictureLargerThanTheScreenScrollsByWhatTheCanvasLacks) {
+  const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+  QPointer<Preview> p = new Preview;
+  p->Init(Solid(s.width() + 300, s.height() + 200));
+  ASSERT_EQ(p->size(), QSize(s.width(), s.height() - 40));
+  EXPECT_EQ(p->sbHorizontal->maximum(), s.width() + 300 - (s.width() - 15));
+  EXPECT_EQ(p->sbVertical->maximum(), s.height() + 200 - (s.height() - 40 - 15));
+  delete p;
+}
+
+TEST(PreviewWindow, CtrlDragPansThePictureWithinTheScrollRanges) {
+  QPointer<Preview> p = new Preview;
+  p->Init(Solid(600, 500));
+  p->resize(215, 215);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+  QGuiApplication::sync();
+  ASSERT_EQ(p->sbHorizontal->maximum(), 400);
+  p->sbHorizontal->setValue(50);
+  p->sbVertical->setValue(50);
+  QWidget* canvas = p->cPreview;
+
+  // Without Ctrl the drag does nothing.
+  QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(canvas, QPoint(110, 90));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(110, 90));
+  EXPECT_EQ(p->sbHorizontal->value(), 50);
+  EXPECT_EQ(p->sbVertical->value(), 50);
+
+  // With Ctrl: 10 to the right lowers the horizontal value by 10, 20 up
+  // raises the vertical one by 20; the values stop at 0.
+  EXPECT_TRUE(p->cPreview_MouseDown(100, 100, true));
+  p->cPreview_MouseDrag(110, 80);
+  EXPECT_EQ(p->sbHorizontal->value(), 40);
+  EXPECT_EQ(p->sbVertical->value(), 70);
+  p->cPreview_MouseDrag(190, 80);
+  EXPECT_EQ(p->sbHorizontal->value(), 0);
+  EXPECT_FALSE(p->cPreview_MouseDown(100, 100, false));
+
+  // The same through real events: the press with Ctrl, the drag without.
+  p->sbHorizontal->setValue(50);
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(95, 100), canvas->mapToGlobal(QPointF(95, 100)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(95, 100));
+  EXPECT_EQ(p->sbHorizontal->value(), 55);
+  delete p;
+}
+
+TEST(PreviewWindow, PageSetupAndPrintShareThePageSettingsAndPrintThePicture) {
+  Scratch scratch;
+  const QString pdf = QString::fromStdString((scratch.dir / "printed.pdf").string());
+  QPointer<Preview> p = new Preview;
+  int dialogs = 0;
+  p->PrintDialog = [&](QPrinter&) { return ++dialogs, false; };
+  p->_FilePrint_Action();  // no picture: no dialog
+  EXPECT_EQ(dialogs, 0);
+
+  p->Init(Solid(120, 90, Qt::blue));
+  p->_FilePrint_Action();  // cancelled: nothing printed
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(fs::exists(scratch.dir / "printed.pdf"));
+
+  p->PageSetupDialog = [](QPrinter& printer) { printer.setPageOrientation(QPageLayout::Landscape); };
+  p->_FilePageSetup_Action();
+  p->PrintDialog = [&](QPrinter& printer) {
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);  // the settings of Page Setup
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  p->_FilePrint_Action();
+  std::ifstream in(scratch.dir / "printed.pdf", std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  EXPECT_GT(fs::file_size(scratch.dir / "printed.pdf"), 500u);
+
+  // The menu items are bound to the window and enabled while it is in front.
+  p->show();
+  QApplication::setActiveWindow(p);
+  Menu::Instance().EnableMenuItems();
+  EXPECT_TRUE(FilePrint()->isEnabled());
+  EXPECT_TRUE(FilePageSetup()->isEnabled());
+  EXPECT_FALSE(Menu::Instance().Dispatch(QStringLiteral("FileClose")));
+  EXPECT_TRUE(WaitFor([&] { return p.isNull(); }));
 }

@@ -7,6 +7,7 @@
 #include "worksheet/WorkSheet1.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QColor>
 #include <QImage>
 #include <QTest>
@@ -79,6 +80,13 @@ public:
   void OpenDocument(const fs::path& item) override { opened.push_back(item); }
   std::vector<fs::path> opened;
 };
+
+// The next widget after `w` that Tab moves the focus to.
+inline QWidget* NextTabStop(QWidget* w) {
+  for (QWidget* next = w->nextInFocusChain(); next != w; next = next->nextInFocusChain())
+    if (next->focusPolicy() & Qt::TabFocus) return next;
+  return w;
+}
 
 // The top-level widgets of class T that are visible.
 template <typename T>

@@ -1,0 +1,30 @@
+#pragma once
+// The symmetry-operation list window ("Symmetry"): one row per operation of
+// a model, its number and the twelve coefficients of the operation as three
+// rows of a 3 x 4 matrix (columns "XX" to "ZT": output coordinate, then input
+// coordinate or T for the translation).  The model-view window makes one on
+// first use and calls Show with its model each time.
+#include "ui/ListWindow.h"
+
+class Model;
+class QTableWidget;
+
+namespace wSymmetry {
+
+class wSymmetry : public ListWindow {
+  Q_OBJECT
+public:
+  // The window, 500 by 300, with an empty list; shown at once.
+  explicit wSymmetry(QWidget* parent = nullptr);
+
+  // Refills the list from the model's operations and shows the window, also
+  // when it was hidden.
+  void Show(const Model& model);
+
+  QTableWidget* lSymmetry = nullptr;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace wSymmetry
