@@ -184,6 +184,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   const fs::path cif = s.File("chosen.cif", std::string(std::istreambuf_iterator<char>(rockSalt), {}));
   Window* window = wModelViewOpenGL::Instance();
   app.m_isStandAlone = true;
+  window->RecordLoadsOnly = false;  // the routing tests may have left it set
   window->LoadRequests.clear();
   FakeMessages messages;
 
