@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
+#include "platform/qt/ProgressSheet.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -122,6 +123,24 @@ TEST_F(ModelViewDrawing, ADragTurnsTheModelAndTheAxisButtonsSetTheView) {
   EXPECT_EQ(alongC, before);
   QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);
   EXPECT_NE(Frame(), alongC);
+}
+
+TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
+  Load(kData / "LaCl3.cif");
+  const QImage alongC = Frame();
+  QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);
+  ASSERT_NE(Frame(), alongC);
+
+  // The settings window's Redraw: drawing off, renderer emptied, scene rebuilt.
+  w->ModelInit = false;
+  w->OpenGLControl()->Reset();
+  ModelOpenGL& scene = *w->View().Models[0];
+  ASSERT_FALSE(scene.CreateRendersData(platform::AsWindow(w.get()), true, false));
+  EXPECT_EQ(Drawn(Frame()), 0);  // nothing drawn meanwhile
+  ASSERT_TRUE(w->ReInit());
+  EXPECT_EQ(Frame(), alongC);
+  EXPECT_EQ(w->OpenGLSurface1->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(w->nVisibleAtom, scene.HQAtoms->GetVisibleSize());
 }
 
 TEST_F(ModelViewDrawing, SaveImageWritesTheFrameAndPrintMakesAOnePagePDF) {
