@@ -232,9 +232,7 @@ TEST_F(ModelViewDrawing, TheFrameOfAOneAtomCubicCell) {
   // View > Draw Axis, with the window in front.
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-  QAction* drawAxis = Menu::Instance().FindItem(QStringLiteral("ViewCoordAxis"));
-  ASSERT_NE(drawAxis, nullptr);
-  drawAxis->trigger();
+  ASSERT_TRUE(Menu::Instance().Dispatch(QStringLiteral("ViewCoordAxis")));
   const QImage axes = Frame();
   EXPECT_TRUE(line(axes, cx + edge / 2, cy, true, Blue));
   EXPECT_TRUE(line(axes, cx, cy + edge / 2, false, Green));
