@@ -173,6 +173,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   Window* window = wModelViewOpenGL::Instance();
   app.m_isStandAlone = true;
   window->LoadRequests.clear();
+  window->RecordLoadsOnly = false;  // the load runs, whatever a routing test left
   FakeMessages messages;
 
   QString filter;

@@ -80,13 +80,19 @@ protected:
     return ws;
   }
 
-  // A window opened by the suite on `ws`, as the suite event opens it.
-  std::unique_ptr<Window> OpenFromSuite(const fs::path& ws) {
+  // A window as the program shows it, in the given start mode.
+  static std::unique_ptr<Window> Opened(bool standAlone) {
     auto w = std::make_unique<Window>();
     w->OpenGLInit();
     w->show();
     EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
-    w->SetStandAlone(false);
+    w->SetStandAlone(standAlone);
+    return w;
+  }
+
+  // A window opened by the suite on `ws`, as the suite event opens it.
+  std::unique_ptr<Window> OpenFromSuite(const fs::path& ws) {
+    auto w = Opened(false);
     w->SetWSfile(ws);
     w->LoadModelWithWS(ws);
     EXPECT_TRUE(w->ModelShown());
@@ -215,11 +221,7 @@ TEST_F(SuiteRoundTrip, StandAloneNeverChangesAFile) {
   const auto before = Snapshot(folder.dir);
 
   {
-    auto w = std::make_unique<Window>();
-    w->OpenGLInit();
-    w->show();
-    ASSERT_TRUE(WaitFor([&] { return w->pOpened; }));
-    w->SetStandAlone(true);
+    auto w = Opened(true);
     w->LoadModelWithCIF(cif);
     ASSERT_TRUE(w->ModelShown());
     Drag(*w);
