@@ -89,6 +89,12 @@ public:
   // load closes the window, which ends the program.
   void LoadModelWithCIF(const std::filesystem::path& file);
   void LoadModelWithWS(const std::filesystem::path& file);
+  // Rebuilds and redraws the view after the settings window's Redraw, which
+  // first clears ModelInit, empties the renderer (OpenGLControl()->Reset())
+  // and has the scene rebuild its render data; see ViewState::ReInit.  False
+  // when the user cancelled the draw data: the surface then stays empty
+  // until the next rebuild.
+  bool ReInit() { return m_view.ReInit(); }
   // Every control of the window, the surface included.
   void ControlsEnabled(bool enabled);
   // View along a (0), b (1) or c (2).

@@ -22,8 +22,17 @@ struct MeshDetail {
   int nH;
   int nV;
 };
+// A first display counts every sphere; a rebuild counts the visible ones and
+// keeps 6 x 3 up to 499999, so it may show finer spheres than the first.
 constexpr MeshDetail kMeshDetails[] = {
     {50000, 20, 10}, {100000, 12, 6}, {200000, 8, 4}, {400000, 6, 3}, {INT64_MAX, 4, 2}};
+constexpr MeshDetail kRebuildMeshDetails[] = {
+    {50000, 20, 10}, {100000, 12, 6}, {200000, 8, 4}, {500000, 6, 3}, {INT64_MAX, 4, 2}};
+
+const MeshDetail& DetailFor(const MeshDetail* table, std::int64_t count) {
+  while (count >= table->below) ++table;
+  return *table;
+}
 
 }  // namespace
 
@@ -68,32 +77,13 @@ bool ViewState::Init() {
   pInitialModelTranslate = Vector();
   pRotCenterTranslate = Vector();
 
-  const auto& r = Models[0]->Range;
-  pMaxRange = std::max({r[1] - r[0], r[3] - r[2], r[5] - r[4]});
-
-  GroupElem3D spheres;
-  pGrid = std::make_shared<GroupGrid3D>();
   pRotCenter = Vec4Block{};
-  for (const auto& scene : Models) {
-    if (!scene) continue;
-    if (scene->HQAtoms) spheres.Append(*scene->HQAtoms);
-    if (scene->Grid) pGrid->Append(*scene->Grid);
-  }
-  nAtom = spheres.GetSize();
-
-  const MeshDetail* detail = kMeshDetails;
-  while (nAtom >= detail->below) ++detail;
-  if (m_renderer.PrepareDrawData(detail->nH, detail->nV, spheres)) return false;
-
-  SphInit = GridInit = GridPlaneInit = false;
-  const ModelOpenGL& first = *Models[0];
-  m_renderer.Append(spheres);
-  m_renderer.AppendGrid(*pGrid);
-  m_renderer.SetGridPlane(first.GridPlane.value_or(GridPlaneBlock{}));
-  m_renderer.SetScale(first.Scale);
-  m_renderer.SetManyAtoms(first.ManyAtoms);
-  // The new edges show the axis switch as it stands.
-  SetDrawAxisColor(pDrawCoordAxis, pGridVisible);
+  GroupElem3D spheres;
+  pMergeScenes(spheres);
+  const MeshDetail& detail = DetailFor(kMeshDetails, nAtom);
+  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) return false;
+  pHandOver(spheres);
+  m_renderer.SetManyAtoms(Models[0]->ManyAtoms);
 
   double f = kParallelHalfAngle;
   if (ws.hasMW) {
@@ -144,6 +134,55 @@ bool ViewState::Init() {
   OpenGLModule::CopyMatrix(m_renderer.ModelViewMatrix(), pInitialModelViewMatrix);
   m_hasInitialView = true;
   m_bIsUseOrientationMsgAnswered = false;
+  return true;
+}
+
+void ViewState::pMergeScenes(GroupElem3D& spheres) {
+  const auto& r = Models[0]->Range;
+  pMaxRange = std::max({r[1] - r[0], r[3] - r[2], r[5] - r[4]});
+  pGrid = std::make_shared<GroupGrid3D>();
+  for (const auto& scene : Models) {
+    if (!scene) continue;
+    if (scene->HQAtoms) spheres.Append(*scene->HQAtoms);
+    if (scene->Grid) pGrid->Append(*scene->Grid);
+  }
+  nAtom = spheres.GetSize();
+}
+
+void ViewState::pHandOver(const GroupElem3D& spheres) {
+  SphInit = GridInit = GridPlaneInit = false;
+  const ModelOpenGL& first = *Models[0];
+  m_renderer.Append(spheres);
+  m_renderer.AppendGrid(*pGrid);
+  m_renderer.SetGridPlane(first.GridPlane.value_or(GridPlaneBlock{}));
+  m_renderer.SetScale(first.Scale);
+  // The new edges show the axis switch as it stands.
+  SetDrawAxisColor(pDrawCoordAxis, pGridVisible);
+}
+
+bool ViewState::ReInit() {
+  if (!pHasModel()) throw NilObjectException("There is no model to show.");
+  m_window.SetCursor(ViewCursor::Wait);
+  // The scenes have just rebuilt their edges, all shown and black.
+  pGridVisible = true;
+  GroupElem3D spheres;
+  pMergeScenes(spheres);
+  const MeshDetail& detail = DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize());
+  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) {
+    // Nothing is drawn until the next rebuild, but the pointer is free again.
+    m_window.SetCursor(ViewCursor::Standard);
+    return false;
+  }
+  pHandOver(spheres);
+
+  pFieldOfView = m_sliderValue != 0 ? m_sliderValue : kParallelHalfAngle;
+  InitCamera(pFieldOfView);
+  // The view along c whatever the pop-up shows; the translation stays.
+  ChangeViewAxis(2);
+
+  m_window.SetCursor(ViewCursor::Standard);
+  ModelInit = true;
+  Render();
   return true;
 }
 

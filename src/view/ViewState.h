@@ -77,6 +77,15 @@ public:
   // translation (from the worksheet in suite mode, which is then saved with
   // the state OPENED), draws, and keeps the first view for ParameterChanged.
   bool Init();
+  // Rebuilds the view after the settings window's Redraw, whose caller has
+  // cleared ModelInit, emptied the renderer and had the scenes rebuild their
+  // render data: merges the scenes again, builds the draw data with the
+  // detail of the visible sphere count, hands everything to the renderer
+  // with the edges shown again, sets the camera from the slider and looks
+  // along c (the crystal setting, the translation and the worksheet stay),
+  // then draws.  False, with nothing drawn and the pointer restored, when
+  // the user cancels the draw data.
+  bool ReInit();
   // Camera distance and move scales from the longest edge of Models(0)'s
   // cell (bounding box) and the half view angle in degrees.  Nothing while
   // Models is empty.
@@ -235,6 +244,14 @@ public:
 private:
   bool pHasModel() const { return !Models.empty() && Models[0] != nullptr; }
   const Transform& pFirstTransform() const;
+  // Merges the spheres (into the empty `spheres`) and edges (pGrid, new) of
+  // every scene by reference; sets pMaxRange from Models(0)'s display range
+  // and nAtom.
+  void pMergeScenes(GroupElem3D& spheres);
+  // Hands the merged spheres, pGrid and the first scene's faces and scale to
+  // the renderer, marks its lists for compiling anew and colours the axis
+  // edges.
+  void pHandOver(const GroupElem3D& spheres);
   // The axes a, b, c of Models(0) as the view axes use them.
   std::array<Vector, 3> pModelAxes() const;
   // The longest of the Cartesian images of the three unit (or `r`-long)

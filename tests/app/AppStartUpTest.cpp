@@ -186,6 +186,7 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   app.m_isStandAlone = true;
   window->RecordLoadsOnly = false;  // the routing tests may have left it set
   window->LoadRequests.clear();
+  window->RecordLoadsOnly = false;  // the load runs, whatever a routing test left
   FakeMessages messages;
 
   QString filter;

@@ -6,6 +6,8 @@
 #include "UiTestSupport.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
+#include "platform/qt/ProgressSheet.h"
+#include "ui/Menu.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace uitest;
@@ -39,6 +42,16 @@ protected:
     w->LoadModelWithCIF(cif);
   }
   QImage Frame() { return w->OpenGLSurface1->grabFramebuffer(); }
+  // The settings window's Redraw: drawing off, the renderer emptied, the
+  // scene's render data rebuilt, then the window's rebuild.
+  bool Redraw() {
+    w->ModelInit = false;
+    w->OpenGLControl()->Reset();
+    ModelOpenGL& scene = *w->View().Models[0];
+    EXPECT_FALSE(scene.CreateRendersData(platform::AsWindow(w.get()), true, false));
+    EXPECT_EQ(Drawn(Frame()), 0);  // nothing drawn meanwhile
+    return w->ReInit();
+  }
   // Pixels that are not white.
   static int Drawn(const QImage& image) {
     int n = 0;
@@ -122,6 +135,109 @@ TEST_F(ModelViewDrawing, ADragTurnsTheModelAndTheAxisButtonsSetTheView) {
   EXPECT_EQ(alongC, before);
   QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);
   EXPECT_NE(Frame(), alongC);
+}
+
+TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
+  Load(kData / "LaCl3.cif");
+  const QImage alongC = Frame();
+  QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);
+  ASSERT_NE(Frame(), alongC);
+
+  ASSERT_TRUE(Redraw());
+  EXPECT_EQ(Frame(), alongC);
+  EXPECT_EQ(w->OpenGLSurface1->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(w->nVisibleAtom, w->View().Models[0]->HQAtoms->GetVisibleSize());
+}
+
+// One sodium atom at the origin of a cubic cell of 4 Angstrom, with the
+// display range -0.5 to 0.5 on every axis, so that the cell origin is the
+// range's centre: looked at along c (b to the right, a downwards) in nearly
+// parallel projection, the cell's longest edge spans half the surface's
+// height.
+TEST_F(ModelViewDrawing, TheFrameOfAOneAtomCubicCell) {
+  Scratch s;
+  const fs::path cif = s.File("one.cif",
+                              "data_one\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n"
+                              "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                              "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n"
+                              "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                              "_atom_site_fract_z\nNa1 0 0 0\n");
+  Load(cif);
+  ASSERT_TRUE(w->ModelShown());
+  w->View().Models[0]->Range = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
+  ASSERT_TRUE(Redraw());
+  ASSERT_EQ(w->nVisibleAtom, 1);
+  const Elem3D& atom = *w->View().Models[0]->HQAtoms->GetElem(0);
+
+  const QImage f = Frame();
+  ASSERT_EQ(f.size(), QSize(624, 353));
+  const int cx = f.width() / 2, cy = f.height() / 2;
+  const double pixelsPerAngstrom = f.height() / 2.0 / 4.0;
+  const auto white = [&](int x, int y) { return (f.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+  for (const QPoint p : {QPoint(0, 0), QPoint(623, 0), QPoint(0, 352), QPoint(623, 352)})
+    EXPECT_TRUE(white(p.x(), p.y())) << p.x() << "," << p.y();
+
+  // The sphere: centred on the cell origin, its radius along the free
+  // directions (left and up; the edges run right and down) within the
+  // mesh's facets and a pixel.
+  const double radius = atom.Size() * w->OpenGLControl()->Scale * pixelsPerAngstrom;
+  int left = 0, up = 0;
+  while (!white(cx - left - 1, cy)) ++left;
+  while (!white(cx, cy - up - 1)) ++up;
+  EXPECT_NEAR(left, radius, 2.0);
+  EXPECT_NEAR(up, radius, 2.0);
+  // Shaded: lit from the upper left and the front (ambient 0.2 + 0.2, and
+  // the diffuse share of the light direction (-0.578, 0.578, 0.578)), so a
+  // point below left of the centre, whose normal leans as much to the left
+  // as downwards, takes its colour times 0.4 + 0.578 nz; darker towards the
+  // lower right.  (The centre itself shows the end of the c edge.)
+  const Color c = atom.Setup().myColor;
+  const int k = 3;
+  const double a = k / radius;
+  const double light = 0.4 + 0.578 * std::sqrt(1 - 2 * a * a);
+  const QColor lit = f.pixelColor(cx - k, cy + k);
+  const int expected[3] = {c.Red, c.Green, c.Blue};
+  const int got[3] = {lit.red(), lit.green(), lit.blue()};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], std::min(255.0, expected[i] * light), 12) << i;
+  const int d = static_cast<int>(radius / 2);
+  EXPECT_GT(qGray(f.pixel(cx - d, cy - d)), qGray(f.pixel(cx + d, cy + d)) + 40);
+
+  // The cell: black edges along b (right) and a (down) from the origin, and
+  // the far a edge at one edge length to the right.  With Draw Axis the
+  // edges from the origin turn blue (b) and green (a); c points at the eye.
+  const int edge = static_cast<int>(4.0 * pixelsPerAngstrom);
+  enum Ink { Black, Green, Blue };
+  // Some pixel across the line at (x, y) shows the ink (a line is a pixel
+  // or two wide; in this projection the edges of the far c face run along
+  // the same screen lines, drawn black in front of the coloured ones, which
+  // show beside them).
+  const auto line = [](const QImage& image, int x, int y, bool horizontal, Ink ink) {
+    for (int k = -2; k <= 2; ++k) {
+      const QColor p = image.pixelColor(horizontal ? x : x + k, horizontal ? y + k : y);
+      const int r = p.red(), g = p.green(), b = p.blue();
+      if (ink == Black && r < 80 && g < 80 && b < 80) return true;
+      if (ink == Green && g > r + 60 && g > b + 60) return true;
+      if (ink == Blue && b > r + 60 && b > g + 60) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(line(f, cx + edge / 2, cy, true, Black));
+  EXPECT_TRUE(line(f, cx, cy + edge / 2, false, Black));
+  EXPECT_TRUE(line(f, cx + edge, cy + edge / 2, false, Black));
+  EXPECT_FALSE(line(f, cx + edge / 2, cy, true, Blue));
+  EXPECT_FALSE(line(f, cx, cy + edge / 2, false, Green));
+  EXPECT_TRUE(white(cx - edge / 2, cy));  // nothing to the left of the origin
+  EXPECT_TRUE(white(cx, cy - edge / 2));
+
+  // View > Draw Axis, with the window in front.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(Menu::Instance().Dispatch(QStringLiteral("ViewCoordAxis")));
+  const QImage axes = Frame();
+  EXPECT_TRUE(line(axes, cx + edge / 2, cy, true, Blue));
+  EXPECT_TRUE(line(axes, cx, cy + edge / 2, false, Green));
+  EXPECT_TRUE(line(axes, cx + edge, cy + edge / 2, false, Black));
+  EXPECT_EQ(axes.pixel(cx - k, cy + k), f.pixel(cx - k, cy + k));  // the sphere as before
 }
 
 TEST_F(ModelViewDrawing, SaveImageWritesTheFrameAndPrintMakesAOnePagePDF) {

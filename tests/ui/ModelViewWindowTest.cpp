@@ -9,6 +9,9 @@
 #include "ui/Menu.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -88,14 +91,75 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_FALSE(w.pOpened);
 }
 
-TEST(ModelViewWindow, SurfaceGrowsWithTheWindowAndTheBandKeepsToTheBottom) {
+TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   Window w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.resize(w.width() + 100, w.height() + 50);
-  ASSERT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(724, 453); }));
-  EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 724, 403));
-  EXPECT_EQ(InContent(w, w.CrystalSetting), QRect(452, 415, w.CrystalSetting->width(), 20));
+  const int popupWidth = w.CrystalSetting->width();
+  // Design places in the 624 x 403 content.  "Use this orientation" moves
+  // with its panel, so that it stays reachable at the smallest size.
+  const std::vector<std::pair<QWidget*, QRect>> places = {
+      {w.bbDirection[0], {254, 365, 24, 24}},   {w.bbDirection[1], {290, 365, 24, 24}},
+      {w.bbDirection[2], {326, 365, 24, 24}},   {w.sSlider, {136, 374, 100, 16}},
+      {w.stProjectionConrol, {122, 356, 90, 14}}, {w.tbSwitch[2], {80, 365, 24, 24}},
+      {w.tbSwitch[0], {8, 364, 24, 24}},        {w.tbSwitch[1], {44, 365, 24, 24}},
+      {w.CloseButton, {541, 365, 63, 25}},      {w.PagePanel1, {352, 355, 189, 42}},
+      {w.CrystalSetting, {452, 365, popupWidth, 20}}, {w.UseThisButton, {362, 365, 167, 25}},
+      {w.stCrystalSetting, {356, 365, 90, 22}},
+  };
+  const QSize sizes[] = {{624, 403}, {724, 453}, {350, 300}, {1000, 800}};
+  for (const QSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+    w.resize(size.width(), size.height() + w.menuBar()->height());
+    ASSERT_TRUE(WaitFor([&] { return w.centralWidget()->size() == size; }));
+    EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, size.width(), size.height() - 50));
+    const int down = size.height() - 403;
+    for (const auto& [control, place] : places)
+      EXPECT_EQ(InContent(w, control), place.translated(0, down)) << control->objectName().toStdString();
+  }
+  // Not smaller than 350 x 300.
+  w.resize(100, 100);
+  QTest::qWait(50);
+  EXPECT_EQ(w.centralWidget()->size(), QSize(350, 300));
+}
+
+TEST(ModelViewWindow, ControlsStartWithTheirDesignValues) {
+  Window w;
+  const char* axes[3] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.bbDirection[i]->text(), axes[i]);
+    EXPECT_EQ(w.bbDirection[i]->Index, i);
+    EXPECT_EQ(w.tbSwitch[i]->Index, i);
+    EXPECT_TRUE(w.tbSwitch[i]->text().isEmpty());
+    EXPECT_FALSE(w.tbSwitch[i]->icon().isNull()) << i;
+    EXPECT_TRUE(w.tbSwitch[i]->isCheckable());
+    EXPECT_EQ(w.tbSwitch[i]->isChecked(), i == 0);  // rotate
+    for (QPushButton* b : {static_cast<QPushButton*>(w.bbDirection[i]), static_cast<QPushButton*>(w.tbSwitch[i])}) {
+      EXPECT_FALSE(b->isEnabled());
+      EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    }
+  }
+  EXPECT_EQ(w.sSlider->minimum(), 0);
+  EXPECT_EQ(w.sSlider->maximum(), 50);
+  EXPECT_EQ(w.sSlider->value(), 0);
+  EXPECT_EQ(w.sSlider->singleStep(), 1);
+  EXPECT_EQ(w.sSlider->pageStep(), 20);
+  EXPECT_TRUE(w.sSlider->hasTracking());
+  EXPECT_EQ(w.sSlider->tickPosition(), QSlider::NoTicks);
+  EXPECT_FALSE(w.sSlider->isEnabled());
+  EXPECT_EQ(w.stProjectionConrol->text(), "Projection Control:");
+  EXPECT_EQ(w.CloseButton->text(), "Close");
+  EXPECT_TRUE(w.CloseButton->isEnabled());
+  EXPECT_FALSE(w.CloseButton->isDefault() || w.CloseButton->autoDefault());
+  EXPECT_EQ(w.UseThisButton->text(), "Use this orientation");
+  EXPECT_FALSE(w.UseThisButton->isDefault() || w.UseThisButton->autoDefault());
+  EXPECT_EQ(w.stCrystalSetting->text(), "Crystal Setting");
+  EXPECT_EQ(w.stCrystalSetting->alignment(), Qt::AlignCenter);
+  ASSERT_EQ(w.PagePanel1->count(), 2);
+  EXPECT_EQ(w.PagePanel1->currentIndex(), 0);
+  EXPECT_EQ(w.CrystalSetting->parentWidget(), w.PagePanel1->widget(0));
+  EXPECT_EQ(w.stCrystalSetting->parentWidget(), w.PagePanel1->widget(0));
+  EXPECT_EQ(w.UseThisButton->parentWidget(), w.PagePanel1->widget(1));
 }
 
 TEST(ModelViewWindow, PopupRowsFitOnScreen) {

@@ -1,0 +1,239 @@
+// The suite's round trip: the suite hands a worksheet (with its atom
+// database) to the window, the user turns the model and takes the view, the
+// worksheet holds the new ModelView block, and the next start of the real
+// program opens the same view.  A stand-alone run never changes a file.
+#include "ui/wModelViewOpenGL.h"
+
+#include "../import/WSTestSupport.h"
+#include "FakeMessages.h"
+#include "UiTestSupport.h"
+#include "crystal/mAtom.h"
+#include "view/ViewAxes.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QStackedWidget>
+
+#include <map>
+#include <memory>
+
+using namespace uitest;
+using Window = wModelViewOpenGL::wModelViewOpenGL;
+using State = WorkSheet1::eMODELVIEW_STATE;
+
+namespace {
+
+const fs::path kData = LUMIVANE_TEST_DATA;
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of a folder with its bytes.
+std::map<fs::path, std::string> Snapshot(const fs::path& dir) {
+  std::map<fs::path, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) files[e.path()] = Bytes(e.path());
+  return files;
+}
+
+// The real program started in a folder of its own for its preferences.
+class Program {
+public:
+  explicit Program(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      environment.insert(v, QString::fromStdString((m_home.dir / v).string()));
+    m_process.setProcessEnvironment(environment);
+    m_process.start(QStringLiteral(LUMIVANE_SUITE_DIR "/Programs/lumivane"), arguments);
+    EXPECT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
+  }
+  ~Program() {
+    m_process.kill();
+    m_process.waitForFinished(10000);
+  }
+  bool Running() const { return m_process.state() == QProcess::Running; }
+
+private:
+  Scratch m_home;
+  QProcess m_process;
+};
+
+class SuiteRoundTrip : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mGlobals::gSymmetryFile = fs::path(LUMIVANE_SUITE_DIR) / "Resources" / "Symmetry";
+    mAtom::InitAtom();
+  }
+
+  // A copy of a test worksheet with its atom database beside it.
+  fs::path Worksheet(const std::string& name) {
+    const fs::path ws = folder.dir / name;
+    fs::copy_file(kData / "worksheet" / name, ws);
+    std::vector<wstest::Row> rows;
+    if (name == "crystal.WS1")
+      rows = {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
+    else
+      rows = {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
+              {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
+    wstest::WriteRDB(folder.dir / (ws.stem().string() + ".RDB"), rows);
+    return ws;
+  }
+
+  // A window as the program shows it, in the given start mode.
+  static std::unique_ptr<Window> Opened(bool standAlone) {
+    auto w = std::make_unique<Window>();
+    w->OpenGLInit();
+    w->show();
+    EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+    w->SetStandAlone(standAlone);
+    return w;
+  }
+
+  // A window opened by the suite on `ws`, as the suite event opens it.
+  std::unique_ptr<Window> OpenFromSuite(const fs::path& ws) {
+    auto w = Opened(false);
+    w->SetWSfile(ws);
+    w->LoadModelWithWS(ws);
+    EXPECT_TRUE(w->ModelShown());
+    return w;
+  }
+
+  static void Drag(Window& w) {
+    QWidget* s = w.OpenGLSurface1;
+    const QPoint c(s->width() / 2, s->height() / 2);
+    QTest::mouseMove(s, c);
+    QTest::mousePress(s, Qt::LeftButton, {}, c);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(s, c + QPoint(9 * i, 4 * i));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, c + QPoint(45, 20));
+    ASSERT_TRUE(w.View().ParameterChanged());
+  }
+
+  static MatrixBlock Shown(Window& w) { return w.OpenGLControl()->m_clDrawer.pModelViewMatrix; }
+  static std::vector<float> Entries(const MatrixBlock& m) { return std::vector<float>(m.data(), m.data() + 16); }
+  static std::vector<float> Rotation(const MatrixBlock& m) {
+    std::vector<float> r;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r.push_back(m(i, j));
+    return r;
+  }
+
+  static std::shared_ptr<WorkSheet1> Read(const fs::path& ws) {
+    auto doc = std::make_shared<WorkSheet1>();
+    doc->LoadFromFile(ws);
+    return doc;
+  }
+
+  // The real program started by the suite: it opens the worksheet, shows
+  // the model and records that it opened it; the stored view stays.
+  void SecondStartOfTheProgram(const fs::path& ws) {
+    const auto before = Read(ws);
+    Program program({"--worksheet", QString::fromStdString(ws.string())});
+    EXPECT_TRUE(WaitFor([&] { return WorkSheet1().CheckModelViewState(ws) == State::OPENED; }, 30000));
+    EXPECT_TRUE(program.Running());
+    const auto after = Read(ws);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after->GetMatrix()[i], before->GetMatrix()[i]) << i;
+    EXPECT_EQ(after->Opt8, before->Opt8);
+    EXPECT_EQ(after->IsTranslate_modelview(), before->IsTranslate_modelview());
+  }
+
+  FakeApp app;
+  FakeMessages messages;
+  Scratch folder;
+};
+
+TEST_F(SuiteRoundTrip, ANonCrystalTakesTheTurnedViewAndTheNextStartShowsIt) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  auto w = OpenFromSuite(ws);
+  const view::ViewState* first = &w->View();
+  EXPECT_EQ(WorkSheet1().CheckModelViewState(ws), State::OPENED);
+  ASSERT_EQ(w->PagePanel1->currentIndex(), 1);
+  ASSERT_TRUE(w->UseThisButton->isVisible());
+  Drag(*w);
+  const MatrixBlock turned = Shown(*w);
+  const Vector translation = first->pModelTranslate;
+  QTest::mouseClick(w->UseThisButton, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(app.Quitting);
+
+  // The worksheet holds the new ModelView block: the turn relative to the
+  // crystal-setting frame, and the translation.
+  const auto doc = Read(ws);
+  EXPECT_TRUE(doc->hasMW);
+  EXPECT_EQ(doc->CheckModelViewState(ws), State::CHANGED);
+  EXPECT_TRUE(doc->IsTranslate_modelview());
+  MatrixBlock expected;
+  OpenGLModule::MultMatrix3x3(first->pCViewMatrix, doc->GetMatrix(), expected);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(expected(r, c), turned(r, c), 1e-5) << r << c;
+  const CoordBlock t = doc->GetModelViewTranslation_modelview();
+  EXPECT_NEAR(t.x, translation.X(), 1e-4);
+  EXPECT_NEAR(t.z, translation.Z(), 1e-4);
+  w.reset();
+
+  SecondStartOfTheProgram(ws);
+  auto again = OpenFromSuite(ws);
+  const MatrixBlock shown = Shown(*again);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(shown(r, c), turned(r, c), 1e-4) << r << c;
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The crystal worksheet holds the older translation and a stored rotation,
+// so it opens in that rotation whatever its setting; the setting the user
+// chooses is written back and shown by the pop-up at the next start.
+TEST_F(SuiteRoundTrip, ACrystalKeepsTheChosenSettingAndTheNextStartShowsTheSameView) {
+  const fs::path ws = Worksheet("crystal.WS1");
+  const int setting = Read(ws)->Opt8;
+  const int chosen = setting > 0 ? setting - 1 : setting + 1;
+  auto w = OpenFromSuite(ws);
+  const MatrixBlock opened = Shown(*w);
+  const QImage frame = w->OpenGLSurface1->grabFramebuffer();
+  ASSERT_EQ(w->PagePanel1->currentIndex(), 0);
+  ASSERT_TRUE(w->CrystalSetting->isEnabled());
+  ASSERT_EQ(w->CrystalSetting->currentIndex(), setting);
+  Drag(*w);  // a crystal's turn is not kept: its setting is
+  // The user steps the pop-up with the keyboard: the view turns at once.
+  QTest::keyClick(w->CrystalSetting, chosen > setting ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(w->CrystalSetting->currentIndex(), chosen);
+  const auto axes = view::ModelAxes(true, &*w->View().Models[0]->trans);
+  EXPECT_EQ(Rotation(Shown(*w)), Rotation(view::AxisViewMatrix(axes[(chosen + 2) % 3], axes[(chosen + 4) % 3])))
+      << "the view along the chosen setting's axis";
+  QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  const auto doc = Read(ws);
+  EXPECT_EQ(doc->CheckModelViewState(ws), State::CHANGED);
+  EXPECT_EQ(doc->Opt8, chosen);
+  w.reset();
+
+  SecondStartOfTheProgram(ws);
+  auto again = OpenFromSuite(ws);
+  EXPECT_EQ(again->CrystalSetting->currentIndex(), chosen);
+  EXPECT_EQ(Entries(Shown(*again)), Entries(opened));
+  EXPECT_EQ(again->OpenGLSurface1->grabFramebuffer(), frame);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SuiteRoundTrip, StandAloneNeverChangesAFile) {
+  Worksheet("crystal.WS1");
+  const fs::path cif = folder.dir / "NaCl.cif";
+  fs::copy_file(kData / ".." / ".." / "examples" / "NaCl.cif", cif);
+  const auto before = Snapshot(folder.dir);
+
+  {
+    auto w = Opened(true);
+    w->LoadModelWithCIF(cif);
+    ASSERT_TRUE(w->ModelShown());
+    Drag(*w);
+    w->UseThisButton->click();  // on the hidden page; still nothing to write
+    w->close();
+  }
+  {
+    Program program({QString::fromStdString(cif.string())});
+    QTest::qWait(3000);  // started, loaded and drawn
+    EXPECT_TRUE(program.Running());
+  }
+  EXPECT_EQ(Snapshot(folder.dir), before);
+}
+
+} // namespace

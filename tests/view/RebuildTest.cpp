@@ -1,0 +1,157 @@
+// The rebuild of the view after the settings window's Redraw.
+#include "ViewTestSupport.h"
+
+namespace {
+
+using viewtest::Bare;
+using viewtest::Cubic;
+
+// What the settings window's Redraw does: drawing off, the renderer emptied,
+// the scenes' edges made anew (all shown and black), then the rebuild.
+bool Redraw(view::ViewState& state, viewtest::FakeRenderer& renderer) {
+  state.ModelInit = false;
+  renderer.objects.Reset();
+  renderer.grids.Reset();
+  for (const auto& scene : state.Models)
+    if (scene) scene->Grid = scene->CreateGridCoord(true);
+  return state.ReInit();
+}
+
+class Rebuild : public viewtest::ViewTest {
+protected:
+  bool Redraw() { return ::Redraw(state, renderer); }
+};
+
+// A bare scene of n spheres of which the first `hidden` are hidden, the
+// visible count kept as the scene keeps it.
+std::shared_ptr<ModelOpenGL> PartlyHidden(std::int64_t n, std::int64_t hidden) {
+  auto s = Bare(n, 4.0f, hidden);
+  s->HQAtoms->SetVisibleSize(n - hidden - 1);
+  return s;
+}
+
+TEST_F(Rebuild, MeshDetailFollowsTheVisibleSpheres) {
+  struct Case {
+    std::int64_t spheres;
+    std::int64_t hidden;
+    int nH;
+    int nV;
+  };
+  // The first display counts all spheres: 400000 of them take 4 x 2 there.
+  const Case cases[] = {{49999, 0, 20, 10},  {60000, 10001, 20, 10}, {50000, 0, 12, 6},
+                        {100000, 0, 8, 4},   {499999, 0, 6, 3},      {400000, 0, 6, 3},
+                        {500000, 0, 4, 2},   {500000, 1, 6, 3},      {10, 10, 20, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spheres << " spheres, " << c.hidden << " hidden");
+    Show(PartlyHidden(c.spheres, c.hidden));
+    ASSERT_TRUE(Redraw());
+    EXPECT_EQ(state.nAtom, c.spheres);
+    EXPECT_EQ(renderer.preparedSpheres, c.spheres);
+    EXPECT_EQ(renderer.objects.GetSize(), c.spheres);
+    EXPECT_EQ(renderer.nH, c.nH);
+    EXPECT_EQ(renderer.nV, c.nV);
+  }
+}
+
+TEST_F(Rebuild, MergesEveryScenesSpheresAndEdgesAndDrawsAgain) {
+  const auto a = Bare(3);
+  const auto b = Bare(2, 6.0f);
+  state.Models = {a, nullptr, b};
+  ASSERT_TRUE(state.Init());
+  const auto firstGrid = state.pGrid;
+  a->Range = {0.0f, 2.0f, -1.0f, 2.5f, 0.0f, 1.0f};
+  a->Scale = 1.5f;
+  state.SphInit = state.GridInit = state.GridPlaneInit = true;
+  const int repaints = window.repaints;
+
+  ASSERT_TRUE(Redraw());
+  EXPECT_EQ(state.nAtom, 5);
+  EXPECT_EQ(renderer.objects.GetElem(3), b->HQAtoms->GetElem(0));  // by reference
+  ASSERT_NE(state.pGrid, firstGrid);                                // a new merged list
+  EXPECT_EQ(state.pGrid->GetSize(), 24);
+  EXPECT_EQ(renderer.grids.GetGrid(12), b->Grid->GetGrid(0));
+  EXPECT_FLOAT_EQ(state.pMaxRange, 3.5f);  // the first scene's range only
+  EXPECT_EQ(renderer.scale, 1.5f);
+  EXPECT_TRUE(state.SphInit == false && state.GridInit == false && state.GridPlaneInit == false);
+  EXPECT_TRUE(state.ModelInit);
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
+  EXPECT_GT(window.repaints, repaints);
+}
+
+TEST_F(Rebuild, ShowsTheEdgesAgainWithTheAxisColours) {
+  Show(Cubic(4.0));
+  state.SwitchDrawCoordAxis();
+  state.ToggleGridVisible();
+  ASSERT_FALSE(state.pGridVisible);
+  ASSERT_TRUE(Redraw());
+  EXPECT_TRUE(state.pGridVisible);
+  ASSERT_EQ(renderer.grids.GetSize(), 12);
+  for (std::int64_t i = 0; i < 12; ++i) EXPECT_EQ(renderer.grids.GetGrid(i)->GetVisibility(), 1) << i;
+  const Vector colours[3] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)};
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(renderer.grids.GetGrid(4 * k)->m_color.Compare(colours[k])) << k;
+  EXPECT_TRUE(renderer.grids.GetGrid(1)->m_color.Compare(Vector(0, 0, 0)));
+}
+
+TEST_F(Rebuild, LooksAlongCWithTheCameraOfTheSliderAndKeepsSettingAndTranslation) {
+  struct Case {
+    int slider;
+    double f;
+  };
+  for (const Case c : {Case{0, 0.005}, Case{25, 25.0}}) {
+    SCOPED_TRACE(c.slider);
+    state.Models.clear();
+    Show(Cubic(4.0));
+    // Look along a as the setting "a: II (b,c,a)" would, and move the model.
+    state.m_nCrystalSetting = 1;
+    window.crystalSetting = 1;
+    state.ChangeViewAxis(0);
+    state.pUiTranslateX = 0.25f;
+    state.pUiTranslateZ = -2.0f;
+    state.SetSliderValue(c.slider);
+    const MatrixBlock alongA = renderer.matrix;
+
+    ASSERT_TRUE(Redraw());
+    EXPECT_EQ(state.pFieldOfView, c.f);
+    EXPECT_EQ(renderer.fieldOfView, 2 * c.f);
+    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
+    EXPECT_NE(viewtest::Rows(renderer.matrix), viewtest::Rows(alongA));
+    EXPECT_EQ(state.m_nCrystalSetting, 1);
+    EXPECT_EQ(window.crystalSetting, 1);
+    EXPECT_EQ(state.pUiTranslateX, 0.25f);
+    EXPECT_EQ(state.pUiTranslateZ, -2.0f);
+    EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(0.25f));  // the frame's translation
+  }
+}
+
+TEST_F(Rebuild, ACancelledDrawDataLeavesTheViewEmptyWithTheArrowBack) {
+  const auto scene = Cubic(4.0);
+  Show(scene);
+  renderer.cancelDrawData = true;
+  const int repaints = window.repaints;
+  EXPECT_FALSE(Redraw());
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
+  EXPECT_FALSE(state.ModelInit);
+  EXPECT_FALSE(state.DrawsModel());
+  EXPECT_EQ(renderer.objects.GetSize(), 0);
+  EXPECT_EQ(renderer.grids.GetSize(), 0);
+  EXPECT_EQ(window.repaints, repaints);
+
+  renderer.cancelDrawData = false;  // the next Redraw shows the model again
+  ASSERT_TRUE(Redraw());
+  EXPECT_TRUE(state.DrawsModel());
+  EXPECT_EQ(renderer.objects.GetSize(), scene->HQAtoms->GetSize());
+}
+
+class RebuildInSuite : public viewtest::WorksheetViewTest {};
+
+TEST_F(RebuildInSuite, WritesNothingToTheWorksheet) {
+  const viewtest::fs::path ws = Worksheet("crystal.WS1");
+  ShowFromSuite(ws);
+  const std::string before = viewtest::Bytes(ws);
+  state.ChangeViewAxis(1);
+  ASSERT_TRUE(Redraw(state, renderer));
+  EXPECT_EQ(viewtest::Bytes(ws), before);
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
+}
+
+}  // namespace
