@@ -9,6 +9,7 @@
 #include "ui/AppServices.h"
 #include "ui/BundlePictures.h"
 #include "ui/Menu.h"
+#include "ui/wConfig.h"
 #include "util/FileHelpers.h"
 #include "util/qt/ExportPicture.h"
 #include "worksheet/WorkSheet1.h"
@@ -479,6 +480,15 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
     return;
   }
   m_view.Models.push_back(m);
+  if (wConfig::wConfig* settings = wConfig::ConfigWindowOf(*m)) {
+    // The settings window's Redraw stops the drawing while the scene
+    // rebuilds, then has this window rebuild its view.
+    settings->wTarget = {[this] {
+                           ModelInit = false;
+                           m_clRender->Reset();
+                         },
+                         [this] { return ReInit(); }};
+  }
   SetTitle(QString::fromStdString(m->Myname));
   const bool crystal = m->WorkSheet1 && m->WorkSheet1->m_isCrystal;
   if (crystal) {
@@ -571,9 +581,17 @@ void wModelViewOpenGL::AddMenuHandlers() {
     if (ShowSymmetry) ShowSymmetry(*m_view.Models[0]);
     return true;
   });
-  // View Options shows the scene's settings window (wConfig), which its
-  // ConfigWindow link owns; it is wired in with the settings window.
-  bind("ViewViewOption", [] { return false; });
+  // View Options shows the scene's own settings window; without a model
+  // nothing happens.
+  bind("ViewViewOption", [this] {
+    if (m_view.Models.empty()) return false;
+    if (wConfig::wConfig* settings = wConfig::ConfigWindowOf(*m_view.Models[0])) {
+      settings->show();
+      settings->raise();
+      settings->activateWindow();
+    }
+    return false;
+  });
   menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
 }
 

@@ -13,6 +13,7 @@
 #include "ui/ErrorLogWindow.h"
 #include "ui/Menu.h"
 #include "ui/aboutBox.h"
+#include "ui/wConfig.h"
 #include "ui/wBrowser.h"
 #include "ui/wConfig.h"
 #include "ui/wDispRange.h"
@@ -186,7 +187,6 @@ TEST(Menus, OpenLoadsTheChosenCIFAndCancelDoesNothing) {
   app.m_isStandAlone = true;
   window->RecordLoadsOnly = false;  // the routing tests may have left it set
   window->LoadRequests.clear();
-  window->RecordLoadsOnly = false;  // the load runs, whatever a routing test left
   FakeMessages messages;
 
   QString filter;
@@ -229,6 +229,36 @@ TEST(Menus, AtomBrowserAndSymmetryListTheLoadedModel) {
   EXPECT_TRUE(browser->isVisible());
   browser->hide();
   symmetry->hide();
+}
+
+TEST(Menus, ViewOptionsShowsTheSettingsWindowWhoseRedrawRedrawsTheView) {
+  Window* window = wModelViewOpenGL::Instance();
+  window->RecordLoadsOnly = false;
+  window->LoadModelWithCIF(fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif");
+  ASSERT_TRUE(window->ModelShown());
+  ModelOpenGL& model = *window->View().Models[0];
+  auto drawn = [&] {
+    const QImage frame = window->OpenGLSurface1->grabFramebuffer();
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) n += (frame.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  const int before = drawn();
+
+  QApplication::setActiveWindow(window);
+  Menu::Instance().Dispatch("ViewViewOption");
+  wConfig::wConfig* settings = wConfig::ConfigWindowOf(model);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+
+  // Larger spheres show only after Redraw, which rebuilds the window's view.
+  for (Element& e : model.Elements) e.Size *= 2.0f;
+  EXPECT_EQ(drawn(), before);
+  settings->pbDraw->click();
+  EXPECT_TRUE(window->ModelInit);
+  EXPECT_GT(drawn(), before);
+  settings->hide();
 }
 
 namespace {
