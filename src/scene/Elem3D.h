@@ -15,12 +15,12 @@
 // copy constructor, which reads origin, end and colour) raises
 // NilObjectException.  The pitch, roll and yaw angles are plain numbers.
 #include "crystal/Element.h"
+#include "geometry/Quaternion.h"
 #include "geometry/Vector.h"
 
 #include <cstdint>
 
 class MatrixOpenGL;
-class QuatOpenGL;
 
 // The kinds of element (Elem3D::Type).
 namespace Elem3DType {
