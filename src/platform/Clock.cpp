@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,9 @@ namespace platform {
 namespace {
 std::mutex gMutex;
 std::shared_ptr<std::function<double()>> gSource;
+// Whether a source is set: the steady clock, read on hot paths after every
+// item, then takes no lock.
+std::atomic<bool> gHasSource{false};
 
 double SteadyMicroseconds() {
   using namespace std::chrono;
@@ -16,6 +20,7 @@ double SteadyMicroseconds() {
 } // namespace
 
 double Microseconds() {
+  if (!gHasSource.load(std::memory_order_acquire)) return SteadyMicroseconds();
   std::shared_ptr<std::function<double()>> source;
   {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -27,6 +32,7 @@ double Microseconds() {
 void SetClockSource(std::function<double()> source) {
   std::lock_guard<std::mutex> lock(gMutex);
   gSource = source ? std::make_shared<std::function<double()>>(std::move(source)) : nullptr;
+  gHasSource.store(gSource != nullptr, std::memory_order_release);
 }
 
 } // namespace platform

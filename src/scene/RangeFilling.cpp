@@ -81,8 +81,13 @@ bool ForEachCopyInRange(const std::vector<Atom>& atoms, const std::array<float, 
 template <class AfterSource>
 bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
                AfterSource&& afterSource) {
+  // Room for the estimated number of copies, made present in memory on a
+  // thread of its own while the copies are written; the array seldom moves
+  // and its capacity never shrinks.
   out.clear();
   import::AtomRoom room(out);
+  const double estimate = scene::EstimatedRangeAtoms(atoms.size(), r);
+  if (estimate < static_cast<double>(out.max_size())) room.Reserve(static_cast<std::size_t>(estimate));
   const float ca = Centre(r[0], r[1]);
   const float cb = Centre(r[2], r[3]);
   const float cc = Centre(r[4], r[5]);
@@ -98,14 +103,6 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
   return ForEachCopyInRange(atoms, r, emit, afterSource);
 }
 
-// Empties the render atoms and makes room for the estimated number, so that
-// the array seldom moves while it is filled (its capacity never shrinks).
-void ReserveEstimate(std::vector<Atom>& out, const std::vector<Atom>& atoms, const std::array<float, 6>& range) {
-  out.clear();
-  const double estimate = scene::EstimatedRangeAtoms(atoms.size(), range);
-  if (estimate < static_cast<double>(out.max_size())) import::ReserveAtoms(out, static_cast<std::size_t>(estimate));
-}
-
 }  // namespace
 
 bool ModelOpenGL::pPrepareRangeFilling(bool ask) {
@@ -116,7 +113,6 @@ bool ModelOpenGL::pPrepareRangeFilling(bool ask) {
     MsgBox(refusal);
     return false;
   }
-  ReserveEstimate(m_aRenderAtoms, Atoms, Range);
   return true;
 }
 

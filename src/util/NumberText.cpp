@@ -49,13 +49,12 @@ double Val(std::string_view t) {
     }
   }
   // from_chars takes no leading '+'.
-  std::string s(t.substr(start, i - start));
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  if (t[start] == '+') ++start;
   double value = 0.0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+  auto r = std::from_chars(t.data() + start, t.data() + i, value);
   if (r.ec == std::errc::result_out_of_range) {
     // Too large or too small for a double: strtod gives +-inf or 0.
-    return std::strtod(s.c_str(), nullptr);
+    return std::strtod(std::string(t.substr(start, i - start)).c_str(), nullptr);
   }
   return value;
 }
