@@ -36,7 +36,7 @@ constexpr double kReachInCells = kSameSiteTolerance * 1.01 * kCells;
 // Candidates (images tested) in one chunk of source atoms, the unit of work
 // handed to a thread, and at most in all the chunks worked out ahead of the
 // commits (a chunk holds one source atom at least, whatever its count).
-constexpr std::size_t kChunkCandidates = 16384;
+constexpr std::size_t kChunkCandidates = 4096;
 constexpr std::size_t kAheadCandidates = std::size_t{1} << 22;
 // Within one source atom, the stop check comes after this many operations.
 constexpr std::size_t kOperationsPerCheck = 2048;
