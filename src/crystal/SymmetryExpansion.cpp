@@ -237,11 +237,10 @@ private:
     // One helper per core but the owner's and one more (left to the user
     // interface and the rest of the system: the owner's commits, not the
     // helpers, set the pace), at least one on two cores, at most one per
-    // chunk.  Helpers (and the
-    // owner while it waits) work up to m_window chunks ahead of the
-    // commits: four per helper, fewer when chunks are huge.  The owner
-    // starts the first helper, and each starts the next, so that starting
-    // them overlaps the work.
+    // chunk.  Helpers (and the owner while it waits) work up to m_window
+    // chunks ahead of the commits: four per helper, fewer when chunks are
+    // huge.  The owner starts the first helper, and each starts the next, so
+    // that starting them overlaps the work.
     void Start() {
       const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
       const auto chunkCandidates = static_cast<std::int64_t>(m_e.m_chunkSize * (m_e.m_perSource + 1));
