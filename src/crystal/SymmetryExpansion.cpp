@@ -36,7 +36,7 @@ constexpr double kReachInCells = kSameSiteTolerance * 1.01 * kCells;
 // Candidates (images tested) in one chunk of source atoms, the unit of work
 // handed to a thread, and at most in all the chunks worked out ahead of the
 // commits (a chunk holds one source atom at least, whatever its count).
-constexpr std::size_t kChunkCandidates = 16384;
+constexpr std::size_t kChunkCandidates = 4096;
 constexpr std::size_t kAheadCandidates = std::size_t{1} << 22;
 // Within one source atom, the stop check comes after this many operations.
 constexpr std::size_t kOperationsPerCheck = 2048;
@@ -234,16 +234,19 @@ private:
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
-    // One helper per further core, at most one per chunk.  Helpers (and the
-    // owner while it waits) work up to m_window chunks ahead of the
-    // commits: four per helper, fewer when chunks are huge.  The owner
-    // starts the first helper, and each starts the next, so that starting
-    // them overlaps the work.
+    // One helper per core but the owner's and one more (left to the user
+    // interface and the rest of the system: the owner's commits, not the
+    // helpers, set the pace), at least one on two cores, at most one per
+    // chunk.  Helpers (and the owner while it waits) work up to m_window
+    // chunks ahead of the commits: four per helper, fewer when chunks are
+    // huge.  The owner starts the first helper, and each starts the next, so
+    // that starting them overlaps the work.
     void Start() {
       const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
       const auto chunkCandidates = static_cast<std::int64_t>(m_e.m_chunkSize * (m_e.m_perSource + 1));
-      const std::int64_t window = std::min(4 * (cores - 1), static_cast<std::int64_t>(kAheadCandidates) / chunkCandidates);
-      const std::int64_t count = std::min({cores - 1, m_e.m_chunkCount, window / 4 + 1});
+      const std::int64_t spare = cores > 2 ? cores - 2 : cores - 1;
+      const std::int64_t window = std::min(4 * spare, static_cast<std::int64_t>(kAheadCandidates) / chunkCandidates);
+      const std::int64_t count = std::min({spare, m_e.m_chunkCount, window / 4 + 1});
       if (count < 1 || m_e.m_chunkCount < 2) return;  // the owner does the work itself
       m_e.m_window = std::max(window, count);
       m_e.m_slots = std::vector<Chunk>(static_cast<std::size_t>(m_e.m_window));
