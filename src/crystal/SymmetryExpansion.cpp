@@ -204,6 +204,9 @@ public:
     m_chunkSize = std::max<std::size_t>(1, kChunkCandidates / (m_perSource + 1));
     m_chunkCount = static_cast<std::int64_t>((m_sources.size() + m_chunkSize - 1) / m_chunkSize);
   }
+  ~Expansion() { WaitForRoom(); }
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
 
   bool Run() {
     Reserve();
@@ -280,8 +283,22 @@ private:
     const std::size_t worst = m_atoms.size() + m_atoms.size() * m_perSource;
     if (worst <= kMaxReserve && worst > m_atoms.capacity()) {
       m_atoms.reserve(worst);
-      platform::AdviseLargeBlock(m_atoms.data() + m_atoms.size(), (m_atoms.capacity() - m_atoms.size()) * sizeof(Atom));
+      Atom* room = m_atoms.data() + m_atoms.size();
+      const std::size_t bytes = (m_atoms.capacity() - m_atoms.size()) * sizeof(Atom);
+      platform::AdviseLargeBlock(room, bytes);
+      // The room is made present in memory on a thread of its own while the
+      // images are appended from its front, so the appends seldom wait for
+      // the system to clear a page.
+      try {
+        m_populate = std::thread([room, bytes] { platform::PopulateBlock(room, bytes); });
+      } catch (const std::system_error&) {
+        // No thread: the appends take the page faults themselves.
+      }
     }
+  }
+  // Ends the thread that makes the room present; before the array can move.
+  void WaitForRoom() {
+    if (m_populate.joinable()) m_populate.join();
   }
 
   bool Canceled() const { return m_hooks.canceled && m_hooks.canceled(); }
@@ -409,7 +426,10 @@ private:
   // them away again and gives false.
   bool Append(std::size_t i, const Position* image, std::size_t count) {
     const std::size_t before = m_atoms.size();
-    if (m_atoms.capacity() - before < count) m_atoms.reserve(std::max(before + count, 2 * m_atoms.capacity()));
+    if (m_atoms.capacity() - before < count) {
+      WaitForRoom();
+      m_atoms.reserve(std::max(before + count, 2 * m_atoms.capacity()));
+    }
     const Atom& source = m_atoms[i];
     for (std::size_t j = 0; j < count; ++j, ++image) {
       if (j % kImagesPerCheck == kImagesPerCheck - 1 && Canceled()) {
@@ -442,6 +462,7 @@ private:
   std::atomic<std::int64_t> m_next{0};       // the next chunk to claim
   std::atomic<std::int64_t> m_committed{0};  // chunks committed
   std::atomic<bool> m_stop{false};
+  std::thread m_populate;
 };
 
 }  // namespace
