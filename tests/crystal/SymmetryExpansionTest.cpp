@@ -10,6 +10,7 @@
 
 #include "FakeClock.h"
 #include "SpaceGroupOperations.h"
+#include "TestAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,7 @@
 
 namespace {
 
-Atom At(const char* name, int type, double x, double y, double z) {
-  Atom a;
-  a.Name = name;
-  a.Type = type;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  return a;
-}
+using testsupport::At;
 
 std::vector<Atom> Expanded(std::string_view ops, std::vector<Atom> atoms, bool centro = false) {
   Model m;

@@ -5,6 +5,7 @@
 #include "crystal/Atom.h"
 #include "platform/Clock.h"
 #include "platform/ProgressWindow.h"
+#include "TestAtoms.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,14 +77,6 @@ private:
   std::thread::id main_;
 };
 
-inline Atom At(const std::string& name, int type, double x, double y, double z) {
-  Atom a;
-  a.Name = name;
-  a.Type = type;
-  a.X = x;
-  a.Y = y;
-  a.Z = z;
-  return a;
-}
+using testsupport::At;
 
 }  // namespace scenetest
