@@ -319,10 +319,13 @@ void wModelViewOpenGL::pLayout() {
   PlaceInBand(tbSwitch[2], 80, 365, 24, 24, h);
   PlaceInBand(tbSwitch[0], 8, 364, 24, 24, h);
   PlaceInBand(tbSwitch[1], 44, 365, 24, 24, h);
-  PlaceInBand(CloseButton, 541, 365, 63, 25, h);
   // The panel and with it "Use this orientation" stay in the band, so the
-  // button is reachable at every window size.
-  PlaceInBand(PagePanel1, 352, 355, 189, 42, h);
+  // button is reachable at every window size.  The panel holds the whole
+  // pop-up, which the style may make wider than its design width, and Close
+  // follows the panel.
+  const int panelWidth = std::max(189, CrystalSetting->geometry().right() + 1);
+  PlaceInBand(PagePanel1, 352, 355, panelWidth, 42, h);
+  PlaceInBand(CloseButton, 352 + panelWidth, 365, 63, 25, h);
 }
 
 void wModelViewOpenGL::ControlsEnabled(bool enabled) {

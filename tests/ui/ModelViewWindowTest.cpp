@@ -96,6 +96,9 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const int popupWidth = w.CrystalSetting->width();
+  // The panel holds the whole pop-up (as wide as the style needs for its
+  // rows, more than its design width of 86 here), and Close follows it.
+  const int panelWidth = std::max(189, 100 + popupWidth);
   // Design places in the 624 x 403 content.  "Use this orientation" moves
   // with its panel, so that it stays reachable at the smallest size.
   const std::vector<std::pair<QWidget*, QRect>> places = {
@@ -103,7 +106,7 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
       {w.bbDirection[2], {326, 365, 24, 24}},   {w.sSlider, {136, 374, 100, 16}},
       {w.stProjectionConrol, {122, 356, 90, 14}}, {w.tbSwitch[2], {80, 365, 24, 24}},
       {w.tbSwitch[0], {8, 364, 24, 24}},        {w.tbSwitch[1], {44, 365, 24, 24}},
-      {w.CloseButton, {541, 365, 63, 25}},      {w.PagePanel1, {352, 355, 189, 42}},
+      {w.CloseButton, {352 + panelWidth, 365, 63, 25}}, {w.PagePanel1, {352, 355, panelWidth, 42}},
       {w.CrystalSetting, {452, 365, popupWidth, 20}}, {w.UseThisButton, {362, 365, 167, 25}},
       {w.stCrystalSetting, {356, 365, 90, 22}},
   };
@@ -117,6 +120,18 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
     for (const auto& [control, place] : places)
       EXPECT_EQ(InContent(w, control), place.translated(0, down)) << control->objectName().toStdString();
   }
+  // No control of the band covers another (the panel's two pages are never
+  // shown together), and the panel's controls lie wholly inside it.
+  auto page = [&](QWidget* c) { return c->parentWidget() == w.PagePanel1->widget(1) ? 1 : 0; };
+  for (const auto& [a, placeA] : places) {
+    for (const auto& [b, placeB] : places) {
+      if (a == b || a == w.PagePanel1 || b == w.PagePanel1 || page(a) != page(b)) continue;
+      EXPECT_FALSE(placeA.intersects(placeB)) << a->objectName().toStdString() << " / " << b->objectName().toStdString();
+    }
+  }
+  for (QWidget* inner : {static_cast<QWidget*>(w.CrystalSetting), static_cast<QWidget*>(w.stCrystalSetting), static_cast<QWidget*>(w.UseThisButton)})
+    EXPECT_TRUE(QRect(QPoint(0, 0), w.PagePanel1->size()).contains(inner->geometry())) << inner->objectName().toStdString();
+  EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
   // Not smaller than 350 x 300.
   w.resize(100, 100);
   QTest::qWait(50);
