@@ -52,8 +52,8 @@ std::string CpuModelFromCpuinfo(std::string_view cpuinfo) {
   return {};
 }
 
-std::uint64_t MemoryFromMeminfo(std::string_view meminfo) {
-  std::string_view v = ValueOf(meminfo, "MemTotal");
+std::uint64_t MemoryFromMeminfo(std::string_view meminfo, std::string_view key) {
+  std::string_view v = ValueOf(meminfo, key);
   std::uint64_t n = 0;
   std::size_t i = 0;
   bool any = false;

@@ -37,7 +37,8 @@ std::string DescribeHardware(const HardwareFacts& facts);
 // the empty text when there is none.
 std::string CpuModelFromCpuinfo(std::string_view cpuinfo);
 
-// MemTotal of the text of /proc/meminfo, in bytes; 0 when it is missing.
-std::uint64_t MemoryFromMeminfo(std::string_view meminfo);
+// The entry `key` (MemTotal unless named) of the text of /proc/meminfo, in
+// bytes; 0 when it is missing.
+std::uint64_t MemoryFromMeminfo(std::string_view meminfo, std::string_view key = "MemTotal");
 
 }  // namespace platform

@@ -1,15 +1,15 @@
 #include "scene/RangeMemory.h"
 
 #include "crystal/Atom.h"
+#include "platform/SystemFacts.h"
+#include "platform/Text.h"
 #include "scene/Elem3D.h"
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string_view>
 
 namespace scene {
@@ -25,17 +25,9 @@ std::function<std::uint64_t()> gSource;
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 std::uint64_t MemAvailable() {
-  std::ifstream in("/proc/meminfo");
-  std::string line;
-  constexpr std::string_view kKey = "MemAvailable:";
-  while (std::getline(in, line)) {
-    if (line.compare(0, kKey.size(), kKey) != 0) continue;
-    std::istringstream fields(line.substr(kKey.size()));
-    std::uint64_t kilobytes = 0;
-    if (fields >> kilobytes) return kilobytes * 1024;
-    return 0;
-  }
-  return 0;
+  std::string meminfo;
+  if (!platform::ReadWholeFile("/proc/meminfo", meminfo)) return 0;
+  return platform::MemoryFromMeminfo(meminfo, "MemAvailable");
 }
 
 std::uint64_t SystemAvailableMemory() {

@@ -72,6 +72,7 @@ TEST(SystemFacts, CpuinfoAndMeminfoParsing) {
             16318476ull * 1024);
   EXPECT_EQ(platform::MemoryFromMeminfo("MemFree: 1 kB\n"), 0u);
   EXPECT_EQ(platform::MemoryFromMeminfo("MemTotal: 99999999999999999999999 kB\n"), 0u);
+  EXPECT_EQ(platform::MemoryFromMeminfo("MemTotal: 8 kB\nMemAvailable:    2048 kB\n", "MemAvailable"), 2048u * 1024);
 }
 
 TEST(SystemFacts, DescribeHardwareLines) {
