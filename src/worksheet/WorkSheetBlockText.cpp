@@ -2,6 +2,7 @@
 
 #include "platform/FileTypes.h"
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 #include "worksheet/WorkSheetLines.h"
@@ -133,16 +134,11 @@ std::string TextField(std::string_view text, int width, std::string_view what, b
 }
 
 void RefuseEndLines(std::string_view text, std::string_view what) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    if (platform::EqualsIgnoringCase(text.substr(start, end - start), "END"))
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (platform::EqualsIgnoringCase(platform::NextLine(text, pos), "END"))
       throw RuntimeException("The text of " + std::string(what) +
                              " holds a line \"END\", which would end its block in the WorkSheet file; the file "
                              "was not saved.");
-    if (end == text.size()) break;
-    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <limits>
 
@@ -16,15 +16,10 @@ namespace worksheet {
 bool ReadFileText(const std::filesystem::path& f, std::string& text) {
   // Only a regular file (a link to one included): a folder, a pipe or a
   // device is no worksheet, and reading a pipe or device could block or never end.
+  if (platform::ReadWholeFile(f, text)) return true;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(f, ec)) return false;
-  std::ifstream in(f, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw IOException("The WorkSheet file could not be read: " + f.string());
-  text = std::move(buffer).str();
-  return true;
+  if (!std::filesystem::is_regular_file(f, ec) || !std::ifstream(f, std::ios::binary)) return false;
+  throw IOException("The WorkSheet file could not be read: " + f.string());
 }
 
 bool FileChosen(const std::filesystem::path& f) {
@@ -33,22 +28,7 @@ bool FileChosen(const std::filesystem::path& f) {
   return false;
 }
 
-std::string LineReader::ReadLine() {
-  if (pos_ >= text_.size()) return {};
-  const std::size_t start = pos_;
-  std::size_t end = start;
-  while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-  std::string line = text_.substr(start, end - start);
-  if (end < text_.size()) {
-    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
-      pos_ = end + 2;
-    else
-      pos_ = end + 1;
-  } else {
-    pos_ = end;
-  }
-  return line;
-}
+std::string LineReader::ReadLine() { return std::string(platform::NextLine(text_, pos_)); }
 
 std::string Mid(std::string_view line, int column, int width) {
   if (column < 1 || width <= 0) return {};
