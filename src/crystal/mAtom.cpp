@@ -2,6 +2,7 @@
 
 #include "crystal/SymmetryExpansion.h"
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 #include "util/Formatting.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@
 namespace mAtom {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 struct Tables {
   std::vector<std::string> names;                  // kAtomNameList
   std::unordered_map<std::string, int> noByName;   // kAtomNoByName, keys in lower case
@@ -34,7 +28,7 @@ const Tables* BuildTables() {
   static Tables tables;
   mStrings::ArrayStr(tables.names, kAtomNames, ",");
   for (int n = 1; n < static_cast<int>(tables.names.size()); ++n)
-    tables.noByName.emplace(Lower(tables.names[static_cast<std::size_t>(n)]), n);
+    tables.noByName.emplace(platform::AsciiLower(tables.names[static_cast<std::size_t>(n)]), n);
   return &tables;
 }
 
@@ -129,7 +123,7 @@ const std::vector<std::string>& kAtomNameList() {
 int AtomNameToNo(std::string_view label) {
   const Tables* t = gTables.load(std::memory_order_acquire);
   if (!t) throw NilObjectException("The element table has not been built.");
-  const std::string key = Lower(mStrings::TrimAlpha(label));
+  const std::string key = platform::AsciiLower(mStrings::TrimAlpha(label));
   if (key.empty()) return -1;
   const auto it = t->noByName.find(key);
   return it == t->noByName.end() ? -1 : it->second;
