@@ -31,6 +31,9 @@ struct Options {
   // While a progress sheet is up, the user also acts on the windows the
   // sheet does not block (Close, Open, Redraw and the rest).
   bool duringJobs = false;
+  // Cancel as often on the sheets of a load as on the others: Cancel
+  // during a load may end the program, which ends the run early.
+  bool cancelLoads = false;
   // Suite runs start on damaged worksheet copies as well.
   bool badWorksheets = false;
   // Redraw sometimes asks for ranges far too large to fit in memory.

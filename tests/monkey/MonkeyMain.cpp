@@ -3,7 +3,7 @@
 //
 //   lumivane_monkey [--seed N] [--steps N] [--runs N | --minutes M]
 //                   [--mode mixed|standalone|suite] [--during-jobs]
-//                   [--bad-worksheets] [--huge-ranges] [--all]
+//                   [--bad-worksheets] [--huge-ranges] [--cancel-loads] [--all]
 //                   [--step-seconds S] [--run-seconds S]
 //
 // A failing run prints its seed, how to run it alone, and its action log.
@@ -194,7 +194,8 @@ std::string Describe(int status) {
 void Usage() {
   std::cerr << "usage: lumivane_monkey [--seed N] [--steps N] [--runs N | --minutes M]\n"
                "                       [--mode mixed|standalone|suite] [--during-jobs] [--bad-worksheets]\n"
-               "                       [--huge-ranges] [--all] [--step-seconds S] [--run-seconds S]\n"
+               "                       [--huge-ranges] [--cancel-loads] [--all] [--step-seconds S]\n"
+               "                       [--run-seconds S]\n"
                "                       [--verbose]\n";
 }
 
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
     else if (a == "--during-jobs") o.duringJobs = true;
     else if (a == "--bad-worksheets") o.badWorksheets = true;
     else if (a == "--huge-ranges") o.hugeRanges = true;
-    else if (a == "--all") o.duringJobs = o.badWorksheets = o.hugeRanges = true;
+    else if (a == "--cancel-loads") o.cancelLoads = true;
+    else if (a == "--all") o.duringJobs = o.badWorksheets = o.hugeRanges = o.cancelLoads = true;
     else if (a == "--step-seconds") o.stepSeconds = std::stoi(value());
     else if (a == "--run-seconds") o.runSeconds = std::stoi(value());
     else if (a == "--verbose") verbose = true;
@@ -283,6 +285,7 @@ int main(int argc, char** argv) {
     }
     if (o.duringJobs) args.push_back("--during-jobs");
     if (o.hugeRanges) args.push_back("--huge-ranges");
+    if (o.cancelLoads) args.push_back("--cancel-loads");
 
     const fs::path log = run.dir / "run.log";
     const auto started = std::chrono::steady_clock::now();
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
     if (o.duringJobs) again << " --during-jobs";
     if (o.badWorksheets) again << " --bad-worksheets";
     if (o.hugeRanges) again << " --huge-ranges";
+    if (o.cancelLoads) again << " --cancel-loads";
 
     if (problem.empty()) {
       // How far the run went: the program may end early (Close, Quit, a failed first load).

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -328,6 +329,10 @@ private:
   }
 
   void Act() {
+    if (!m_modelShown && !QApplication::activeModalWidget()) {
+      Window* w = wModelViewOpenGL::Existing();
+      m_modelShown = w && w->ModelShown();
+    }
     if (QWidget* popup = QApplication::activePopupWidget()) {
       ActOnPopup(popup);
       return;
@@ -337,8 +342,10 @@ private:
       if (sheet) {
         // Cancel during the first load ends the program: rarer, so that
         // most runs get past it.
-        Window* w = wModelViewOpenGL::Existing();
-        const double cancel = w && w->ModelShown() ? 0.3 : 0.03;
+        // Cancel on a load's sheet may end the program as well (see
+        // Options::cancelLoads).
+        const bool load = sheet->parentWidget() && sheet->parentWidget()->window() == wModelViewOpenGL::Existing();
+        const double cancel = !m_modelShown || (load && !m_options.cancelLoads) ? 0.01 : 0.3;
         double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
         if (r < cancel) {
           ClickButton(sheet->pbCancel, "Cancel on the progress sheet of " + Name(sheet->parentWidget()));
@@ -351,7 +358,22 @@ private:
           return;
         }
         // The rest of the time the user waits, or acts elsewhere.
-        if (!m_options.duringJobs || sheet->windowModality() != Qt::WindowModal || m_depth > 6 || r < 0.7) return;
+        if (!m_options.duringJobs || sheet->windowModality() != Qt::WindowModal || m_depth > 6 || Chance(0.5)) return;
+        if (Usable(wModelViewOpenGL::Existing())) {
+          // What hurts most while a job runs: Close, Quit, Open, another Redraw.
+          const double what = std::uniform_real_distribution<double>(0, 1)(m_rng);
+          if (what < 0.15) {
+            Log("during a job:");
+            EndingAction(wModelViewOpenGL::Existing());
+            return;
+          }
+          if (what < 0.35) {
+            Log("during a job:");
+            if (Chance(0.5)) OpenByDrop();
+            else TriggerMenu("FileOpen");
+            return;
+          }
+        }
       } else {
         ActOnModal(modal, m_depth > 6);
         return;
@@ -411,6 +433,17 @@ private:
     QTest::keyClick(popup, Qt::Key_Escape);
   }
 
+  // The file's path typed into the dialog's name field, then Return.
+  void ChooseInDialog(QFileDialog& dialog, const fs::path& file) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+      dialog.reject();
+      return;
+    }
+    name->setText(QString::fromStdString(file.string()));
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+
   // ---- Modal windows ----
   void ActOnModal(QWidget* modal, bool dismissOnly) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -428,15 +461,13 @@ private:
       if (!dismissOnly && dialog->objectName() == QLatin1String("OpenDialog") && Chance(0.85)) {
         const fs::path file = Chance(0.55) ? OneOf(m_good) : OneOf(m_bad);
         Log("open dialog: choose " + QString::fromStdString(file.filename().string()));
-        dialog->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(dialog)->accept();
+        ChooseInDialog(*dialog, file);
         return;
       }
       if (!dismissOnly && dialog->acceptMode() == QFileDialog::AcceptSave && Chance(0.5)) {
         const fs::path file = m_options.workDir / ("image" + std::to_string(m_step) + ".png");
         Log("save dialog: " + QString::fromStdString(file.filename().string()));
-        dialog->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(dialog)->accept();
+        ChooseInDialog(*dialog, file);
         return;
       }
       Log("file dialog: Cancel");
@@ -493,6 +524,10 @@ private:
     if (m_options.hugeRanges && Chance(0.03)) return upper ? QStringLiteral("1000") : QStringLiteral("0");
     static const char* const lower[] = {"0", "0", "-1", "0.5", "1", "-0.5", "2", "0.25"};
     static const char* const higher[] = {"1", "1", "2", "1.5", "3", "0", "0.5", "2.5", "4"};
+    // Now and then a range whose filling and drawing take long enough for
+    // the progress sheets to show.
+    static const char* const large[] = {"8", "12", "16", "20"};
+    if (upper && Chance(0.15)) return QString::fromLatin1(large[Pick(4)]);
     return QString::fromLatin1(upper ? higher[Pick(9)] : lower[Pick(8)]);
   }
   QString SizeText() {
@@ -536,7 +571,8 @@ private:
       choices.push_back({5, [this] { OpenByDrop(); }});
       choices.push_back({2, [this, w] { ResizeWindow(*w); }});
     }
-    if (settings) choices.push_back({30, [this, settings] { SettingsAction(*settings); }});
+    if (settings) choices.push_back({40, [this, settings] { SettingsAction(*settings); }});
+    else if (w && Usable(w)) choices.push_back({8, [this] { TriggerMenu("ViewViewOption"); }});
     if (!lists.empty()) choices.push_back({10, [this, &lists] { ListAction(*OneOf(lists)); }});
     if (!others.empty()) choices.push_back({4, [this, &others] { OtherWindowAction(*OneOf(others)); }});
     if (choices.empty()) return;
@@ -744,6 +780,8 @@ private:
   int m_step = 0;
   int m_depth = 0;
   bool m_errorReport = false;
+  // A model has been on screen with no job running: Cancel no longer ends the program.
+  bool m_modelShown = false;
   std::vector<QPointer<QWidget>> m_reported;
 };
 
