@@ -87,7 +87,26 @@ struct Run {
   fs::path dir;
   fs::path worksheet;
   std::string worksheetBefore;
+  bool damaged = false;  // the worksheet does not read whole before the run
 };
+
+// What reading a worksheet says: empty when it reads whole and without a
+// message.
+std::string ReadProblems(const fs::path& file) {
+  mGlobals::gSymmetryFile = fs::path(LUMIVANE_SUITE_DIR) / "Resources" / "Symmetry";
+  FakeMessages messages;
+  std::string problems;
+  try {
+    WorkSheet1 ws;
+    ws.LoadFromFile(file);
+  } catch (const std::exception& e) {
+    problems += std::string("it cannot be read: ") + e.what() + "\n";
+  } catch (...) {
+    problems += "it cannot be read\n";
+  }
+  for (const std::string& m : messages.shown) problems += "reading it says: " + m + "\n";
+  return problems;
+}
 
 // The suite's worksheet for a run: a copy of a test worksheet with its atom
 // database, whole or (with --bad-worksheets) cut short.
@@ -105,10 +124,12 @@ void PrepareWorksheet(Run& run, bool crystal, std::int64_t cut) {
             {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
   wstest::WriteRDB(run.dir / (run.worksheet.stem().string() + ".RDB"), rows);
   run.worksheetBefore = Bytes(run.worksheet);
+  run.damaged = !ReadProblems(run.worksheet).empty();
 }
 
 // The worksheet after a run: unchanged, or a worksheet that reads whole and
-// without a message.  Empty when it is sound, else what is wrong.
+// without a message.  One that could not be read whole before the run must
+// not have been written at all.  Empty when it is sound, else what is wrong.
 std::string CheckWorksheet(const Run& run) {
   if (run.worksheet.empty()) return {};
   std::string problems;
@@ -118,17 +139,12 @@ std::string CheckWorksheet(const Run& run) {
   if (!fs::exists(run.worksheet)) return problems + "the worksheet is gone\n";
   const std::string after = Bytes(run.worksheet);
   if (after == run.worksheetBefore) return problems;
-  mGlobals::gSymmetryFile = fs::path(LUMIVANE_SUITE_DIR) / "Resources" / "Symmetry";
-  FakeMessages messages;
-  try {
-    WorkSheet1 ws;
-    ws.LoadFromFile(run.worksheet);
-  } catch (const std::exception& e) {
-    problems += std::string("the rewritten worksheet cannot be read: ") + e.what() + "\n";
-  } catch (...) {
-    problems += "the rewritten worksheet cannot be read\n";
+  if (run.damaged) {
+    problems += "the worksheet could not be read whole, yet it was rewritten\n";
+  } else {
+    const std::string after = ReadProblems(run.worksheet);
+    if (!after.empty()) problems += "the rewritten worksheet is not sound: " + after;
   }
-  for (const std::string& m : messages.shown) problems += "reading the rewritten worksheet says: " + m + "\n";
   if (!problems.empty()) {
     const fs::path before = run.dir / (run.worksheet.filename().string() + ".before");
     Write(before, run.worksheetBefore);
