@@ -308,7 +308,11 @@ int main(int argc, char** argv) {
     const int status = RunChild(args, log, o.runSeconds + 30);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string problem;
-    if (status != 0) problem = Describe(status) + "\n";
+    if (status != 0) {
+      // The run's watchdog names a hang before it aborts the run.
+      const bool hang = Bytes(log).find("[monkey] HANG") != std::string::npos;
+      problem = (hang ? "hang, then " : "") + Describe(status) + "\n";
+    }
     problem += CheckWorksheet(run);
 
     // The same run alone: its seed, mode and flags.
