@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -270,14 +271,26 @@ private:
   }
 
   void Step() {
+    // A timer also fires while the program waits for a worker with
+    // processEvents and user input held back, inside an earlier action and
+    // without an event loop of its own.  The user's clicks wait there as
+    // well: nothing is done, and the wait does not count as progress (a
+    // wait that never ends is a hang).
+    const int level = QThread::currentThread()->loopLevel();
+    if (!m_levels.empty() && level <= m_levels.back()) {
+      Schedule(20);
+      return;
+    }
     ++m_step;
     if (m_watchdog) m_watchdog->StepBegins("step " + std::to_string(m_step));
     // The next step first: it fires in whatever loop this action enters.
     Schedule(NextDelay());
     CheckErrorReports();
     ++m_depth;
+    m_levels.push_back(level);
     if (m_step > m_options.steps) End();
     else Act();
+    m_levels.pop_back();
     --m_depth;
   }
 
@@ -779,6 +792,8 @@ private:
   std::vector<fs::path> m_good, m_bad, m_other;
   int m_step = 0;
   int m_depth = 0;
+  // The event-loop level at which each unfinished step began, outermost first.
+  std::vector<int> m_levels;
   bool m_errorReport = false;
   // A model has been on screen with no job running: Cancel no longer ends the program.
   bool m_modelShown = false;
