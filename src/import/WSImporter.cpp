@@ -105,9 +105,12 @@ void WSImporter::Import(const fs::path& worksheet) {
 
   try {
     // The worksheet; a reader failure has shown its own message and leaves
-    // the worksheet as far as it was read.
+    // the worksheet as far as it was read.  A worksheet of the suite has
+    // been read by the view already, which told of any problem and left the
+    // view stand-alone then: the problems are listed here only for a
+    // worksheet the view took as whole (one changed since).
     m_clWS = std::make_shared<WorkSheet1>();
-    m_clWS->LoadFromFile(worksheet);
+    m_clWS->LoadFromFile(worksheet, !m_isStandAlone);
     NewWorkSheet(m_clWS);
 
     // A crystal's cell divides its coordinates and shapes the view.

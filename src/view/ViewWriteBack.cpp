@@ -59,7 +59,18 @@ void ViewState::SetWSfile(const fs::path& file) {
     problem = shown + kNotRead;
   } else {
     try {
-      m_clWS->LoadFromFile(file);
+      m_clWS->LoadFromFile(file, false);
+      // A worksheet read only in part (cut short, not well formed) is
+      // treated as one that cannot be read: written back, the defaults that
+      // stand in for what was missing would replace the user's values.
+      if (!m_clWS->ReadWhole()) {
+        problem = shown + kNotRead;
+        constexpr std::size_t kListed = 10;
+        const auto& problems = m_clWS->ReadProblems();
+        for (std::size_t i = 0; i < problems.size() && i < kListed; ++i) problem += "\n- " + problems[i];
+        if (problems.size() > kListed) problem += "\n- and " + Str(static_cast<std::int64_t>(problems.size() - kListed)) + " more";
+        m_clWS = std::make_shared<WorkSheet1>();
+      }
     } catch (const std::exception& e) {
       m_clWS = std::make_shared<WorkSheet1>();
       problem = shown + kNotRead + "\n" + e.what();
@@ -147,7 +158,15 @@ void ViewState::UpdateWS(bool use) {
   } else {
     ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
   }
-  if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
+  // A save that leaves by exception (a value the writer refuses, a missing
+  // Symmetry file) is told as a failed save, and the window closes all the
+  // same: the old file stays as it was.
+  try {
+    if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    MsgBox(detail.empty() ? std::string(kSaveFailedMessage) : std::string(kSaveFailedMessage) + "\n" + detail);
+  }
 }
 
 bool ViewState::ParameterChanged() const {
@@ -156,7 +175,7 @@ bool ViewState::ParameterChanged() const {
   if (pModelTranslate.X() != pInitialModelTranslate.X()) return true;
   if (pModelTranslate.Y() != pInitialModelTranslate.Y()) return true;
   if (pModelTranslate.Z() != pInitialModelTranslate.Z()) return true;
-  return Str(m_clWS->GetModelViewProjectionForLastView()) != Str(m_sliderValue);
+  return m_clWS->GetModelViewProjectionForLastView() != static_cast<double>(m_sliderValue);
 }
 
 bool ViewState::pAskToUseOrientation() {

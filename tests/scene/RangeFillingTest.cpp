@@ -199,10 +199,11 @@ TEST(RangeFilling, ARangeTooLargeForTheMemoryIsRefusedBeforeAnythingIsAllocated)
   const std::size_t capacity = s.RenderAtoms().capacity();
   s.Range = {0, 500, 0, 500, 0, 500};
 
-  // 1000 x 500^3 atoms: more than any machine's memory.
+  // About 1000 x 500^3 atoms, counted as the filling makes them (the atom
+  // at x = 0 also on the face x = 500): more than any machine's memory.
   EXPECT_TRUE(s.CreateAtomsInRange4CrystalByThread(nullptr, false));
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 125000000000 atoms, which need about ", 0),
+  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 125000250000 atoms, which need about ", 0),
             0u);
   EXPECT_NE(messages.shown[0].find("Please choose a smaller display range."), std::string::npos);
   EXPECT_TRUE(presenter.Titles().empty());  // no sheet
@@ -222,7 +223,7 @@ TEST(RangeFilling, TheLimitComesFromTheMemoryAvailable) {
   FakeMessages messages;
   ModelOpenGL s;
   s.Atoms.assign(10000, At("C", 6, 0.5, 0.5, 0.5));
-  const double bytes = 10000 * scene::BytesPerRenderAtom();
+  const double bytes = 10000 * scene::BytesPerRenderAtom(10000);
   {
     MemoryScope scope(static_cast<std::uint64_t>(bytes * 0.9));
     EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));

@@ -373,7 +373,10 @@ TEST_F(WorkSheetFile, EmptyFileGivesResetAndBlankFieldValues) {
   // The scattering pair keeps its values when its column is blank.
   EXPECT_EQ(ws.Opt5, 1);
   EXPECT_EQ(ws.Ch1, 1);
-  EXPECT_TRUE(messages.shown.empty());
+  // An empty file lacks every header line: read only in part.
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("- the file ends inside its 16 header lines"), std::string::npos) << messages.shown[0];
+  EXPECT_FALSE(ws.ReadWhole());
 }
 
 TEST_F(WorkSheetFile, ReadingResetsTheListedMembersOnly) {
