@@ -74,22 +74,30 @@ std::int64_t PassingTranslations(double source, const Translations& t, float low
 // result is false when it stopped.  The per-axis tests prune: a translation
 // along a that misses the range skips all b and c translations, one along b
 // all c translations.
-template <class Emit, class AfterSource>
+template <class Emit, class AfterSource, class StillWanted>
 bool ForEachCopyInRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, Emit&& emit,
-                        AfterSource&& afterSource) {
+                        AfterSource&& afterSource, StillWanted&& stillWanted) {
   const Translations ta(r[0], r[1]), tb(r[2], r[3]), tc(r[4], r[5]);
   const bool anyTranslation = ta.count > 0 && tb.count > 0 && tc.count > 0;
+  // One source atom may have millions of copies: `stillWanted` is asked
+  // every kPollSteps translations tried, so a cancel is answered at once.
+  constexpr std::uint32_t kPollSteps = 1u << 16;
+  std::uint32_t steps = 0;
+  const auto stop = [&] { return ++steps % kPollSteps == 0 && !stillWanted(); };
 
   const std::int64_t n = static_cast<std::int64_t>(atoms.size()) - 1;
   for (std::int64_t i = 0; i <= n; ++i) {
     const Atom& src = atoms[static_cast<std::size_t>(i)];
     for (std::int64_t l = 0; anyTranslation && l < ta.count; ++l) {
+      if (stop()) return false;
       const float x = static_cast<float>(src.X + ta.At(l));
       if (x < r[0] || x > r[1]) continue;
       for (std::int64_t m = 0; m < tb.count; ++m) {
+        if (stop()) return false;
         const float y = static_cast<float>(src.Y + tb.At(m));
         if (y < r[2] || y > r[3]) continue;
         for (std::int64_t k = 0; k < tc.count; ++k) {
+          if (stop()) return false;
           const float z = static_cast<float>(src.Z + tc.At(k));
           if (!(r[4] <= z && z <= r[5])) continue;
           emit(src, x, y, z);
@@ -103,9 +111,9 @@ bool ForEachCopyInRange(const std::vector<Atom>& atoms, const std::array<float, 
 
 // The filling shared by both forms: the copies, moved so that the centre of
 // the range is the origin, into `out`.
-template <class AfterSource>
+template <class AfterSource, class StillWanted>
 bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, std::vector<Atom>& out,
-               AfterSource&& afterSource) {
+               AfterSource&& afterSource, StillWanted&& stillWanted) {
   // Room for the number of copies, made present in memory on a
   // thread of its own while the copies are written; the array seldom moves
   // and its capacity never shrinks.
@@ -125,7 +133,7 @@ bool FillRange(const std::vector<Atom>& atoms, const std::array<float, 6>& r, st
     a.Y = y - cb;
     a.Z = z - cc;
   };
-  return ForEachCopyInRange(atoms, r, emit, afterSource);
+  return ForEachCopyInRange(atoms, r, emit, afterSource, stillWanted);
 }
 
 }  // namespace
@@ -143,7 +151,7 @@ bool ModelOpenGL::pPrepareRangeFilling(bool ask) {
 
 bool ModelOpenGL::CreateAtomsInRange4Crystal(bool ask) {
   if (!pPrepareRangeFilling(ask)) return true;
-  FillRange(Atoms, Range, m_aRenderAtoms, [](std::int64_t) { return true; });
+  FillRange(Atoms, Range, m_aRenderAtoms, [](std::int64_t) { return true; }, [] { return true; });
   return false;
 }
 
@@ -164,7 +172,13 @@ void CreateAtomsInRange4CrystalThread::Event_Run() {
   if (Atoms == nullptr || Range == nullptr || RenderAtoms == nullptr)
     throw NilObjectException("The range filling has no atoms, range or render atoms.");
   scene::RunItemLoop(*this, static_cast<std::int64_t>(Atoms->size()) - 1, [this](auto&& step) {
-    return FillRange(*Atoms, *Range, *RenderAtoms, step);
+    // A cancel within a source atom's copies ends the loop as one after it
+    // would: the sheet is finished and Finished stays false.
+    return FillRange(*Atoms, *Range, *RenderAtoms, step, [this] {
+      if (!IsCanceled()) return true;
+      ProgressWindow->Finish();
+      return false;
+    });
   });
 }
 

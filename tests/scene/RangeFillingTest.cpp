@@ -107,6 +107,27 @@ TEST(RangeFillingWorker, CancelStopsAfterTheSourceAtomItIsOn) {
   EXPECT_EQ(run.render.size(), 8u);
 }
 
+TEST(RangeFillingWorker, CancelIsAnsweredWithinTheCopiesOfOneSourceAtom) {
+  // One atom with a million copies: a cancel stops it part way, the sheet
+  // finished and the worker not.
+  FakeClock clock;
+  scenetest::FillRun run(1);
+  run.atoms[0] = At("C", 6, 0, 0, 0);
+  run.range = {0, 1000, 0, 1000, 0, 0};
+  run.sheet.Cancel();
+  run.worker.Event_Run();
+  EXPECT_LT(run.render.size(), 70000u);
+  EXPECT_FALSE(run.worker.Finished);
+  EXPECT_TRUE(run.sheet.IsFinished());
+
+  scenetest::FillRun whole(1);
+  whole.atoms[0] = At("C", 6, 0, 0, 0);
+  whole.range = run.range;
+  whole.worker.Event_Run();
+  EXPECT_EQ(whole.render.size(), 1001u * 1001u);
+  EXPECT_TRUE(whole.worker.Finished);
+}
+
 TEST(RangeFillingByThread, RunsBehindItsSheetAndReturnsTheSheetsCancel) {
   scenetest::RecordingPresenter presenter;
   scenetest::ShownSheetClock clock(presenter);
