@@ -148,20 +148,20 @@ void ViewState::pTakeShownView() {
 void ViewState::UpdateWS(bool use) {
   if (m_isStandAlone || !m_isLoaded || !m_hasInitialView) return;
   WorkSheet1& ws = *m_clWS;
-  ws.hasMW = true;
-  ws.useRotation = !ws.m_isCrystal;
-  if (use) {
-    pTakeShownView();
-  } else if (ws.m_isCrystal && ws.Opt8 != m_nCrystalSetting) {
-    ws.Opt8 = m_nCrystalSetting;
-    ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::CHANGED);
-  } else {
-    ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
-  }
   // A save that leaves by exception (a value the writer refuses, a missing
   // Symmetry file) is told as a failed save, and the window closes all the
   // same: the old file stays as it was.
   try {
+    ws.hasMW = true;
+    ws.useRotation = !ws.m_isCrystal;
+    if (use) {
+      pTakeShownView();
+    } else if (ws.m_isCrystal && ws.Opt8 != m_nCrystalSetting) {
+      ws.Opt8 = m_nCrystalSetting;
+      ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::CHANGED);
+    } else {
+      ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
+    }
     if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
   } catch (const std::exception& e) {
     const std::string detail = e.what();

@@ -229,7 +229,7 @@ TEST_F(WriteBack, AModelViewTranslationIsTakenAsItIsForANonCrystalOnly) {
   EXPECT_EQ(shownRows, viewtest::Rows(r.matrix));
 }
 
-TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionText) {
+TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionNumber) {
   struct Case {
     const char* name;
     std::function<void(view::ViewState&, MatrixBlock&)> change;
