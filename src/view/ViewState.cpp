@@ -207,6 +207,8 @@ void ViewState::pTranslationFromWorksheet() {
 }
 
 void ViewState::pSaveOpenedWorksheet() {
+  // No file to write to: the suite's worksheet was refused when it was read.
+  if (m_fiWSPath.empty()) return;
   // The writer reports its own failures; one that leaves by exception is a
   // failed save too, and the view goes on being set up.
   try {

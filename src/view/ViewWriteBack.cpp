@@ -146,7 +146,9 @@ void ViewState::pTakeShownView() {
 }
 
 void ViewState::UpdateWS(bool use) {
-  if (m_isStandAlone || !m_isLoaded || !m_hasInitialView) return;
+  // Without a file (the suite's worksheet was missing, unreadable or read
+  // only in part) there is nothing to write to, whatever the mode.
+  if (m_isStandAlone || !m_isLoaded || !m_hasInitialView || m_fiWSPath.empty()) return;
   WorkSheet1& ws = *m_clWS;
   // A save that leaves by exception (a value the writer refuses, a missing
   // Symmetry file) is told as a failed save, and the window closes all the

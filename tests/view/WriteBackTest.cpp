@@ -344,7 +344,9 @@ TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
   for (const char* name : {"crystal.WS1", "noncrystal.WS1"}) {
     const std::string whole = Bytes(Worksheet(name));
     for (const std::size_t keep : {std::size_t{300}, std::size_t{700}, whole.size() / 2, whole.size() - 40}) {
-      for (int close = 0; close < 3; ++close) {
+      // Closed by Cancel, Close or Use This; or, 3, shown again in suite
+      // mode (a later open hands the window the suite's mode once more).
+      for (int close = 0; close < 4; ++close) {
         SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep) + " bytes, close " + std::to_string(close));
         const fs::path ws = Worksheet(name);
         folder.WriteBytes(name, whole.substr(0, keep));
@@ -365,6 +367,7 @@ TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
             << messages.shown[0];
 
         // The model still shows from what could be read, stand-alone.
+        if (close == 3) state.m_isStandAlone = false;
         renderer.objects.Reset();
         renderer.grids.Reset();
         auto scene = std::make_shared<ModelOpenGL>();
@@ -378,7 +381,10 @@ TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
         state.CancelClose();
         state.UpdateWS(true);
         EXPECT_EQ(Bytes(ws), whole.substr(0, keep));
-        EXPECT_TRUE(messages.asked.empty());
+        if (close != 3) {
+          EXPECT_TRUE(messages.asked.empty());
+        }
+        for (const std::string& m : messages.shown) EXPECT_EQ(m.find(view::kSaveFailedMessage), std::string::npos) << m;
       }
     }
   }
