@@ -26,6 +26,19 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr const char* kReadError = "The CIF file could not be read to its end.";
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCif2Magic = "#\\#CIF_2.0";
+
+// The opening of a CIF 2.0 triple-quoted string at the first non-blank
+// byte of `line`: its index, or npos.
+std::size_t TripleQuoteAt(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i + 3 <= line.size() && (line[i] == '\'' || line[i] == '"') && line[i + 1] == line[i] && line[i + 2] == line[i])
+    return i;
+  return std::string_view::npos;
+}
+
 // The closing quote of a quoted value that opens at s[open]: the next byte
 // equal to it that is followed by a blank or by the end of the line; null
 // when there is none.
@@ -79,6 +92,7 @@ void CIFTokenizer::Clear() {
   rowsCounted_ = 0;
   lineNo_ = 0;
   afterField_ = false;
+  cif2_ = false;
   pending_ = {};
 }
 
@@ -127,9 +141,14 @@ std::string_view CIFTokenizer::ReadLine() {
     const bool ended = i < end_ && !(base[i] == '\r' && i + 1 == end_ && !eof_);
     if (ended || eof_) {
       if (next_ >= end_) return {};
-      const std::string_view line(base + next_, i - next_);
+      std::string_view line(base + next_, i - next_);
       next_ = (i + 1 < end_ && base[i] == '\r' && base[i + 1] == '\n') ? i + 2 : std::min(i + 1, end_);
-      ++lineNo_;
+      if (++lineNo_ == 1) {
+        // A UTF-8 byte-order mark before the first line is no part of it;
+        // the CIF 2.0 magic comment opens the first line of a CIF 2.0 file.
+        if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+        cif2_ = line.starts_with(kCif2Magic);
+      }
       return line;
     }
     Refill();
@@ -167,6 +186,12 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
   }
   std::string_view rest = line;
   for (;;) {
+    if (cif2_) {
+      if (const std::size_t open = TripleQuoteAt(rest); open != std::string_view::npos) {
+        ReadTripleQuoted(rest.substr(open), line, token);
+        return true;
+      }
+    }
     const bool found = PartToken(rest, token, pos);
     rest = rest.substr(pos);
     if (found) {
@@ -212,6 +237,37 @@ void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token
   token = value;
   line = {};
   afterField_ = true;
+}
+
+void CIFTokenizer::ReadTripleQuoted(std::string_view rest, std::string_view& line, std::string_view& token) {
+  const std::int64_t opening = lineNo_;
+  const std::string delimiter(rest.substr(0, 3));
+  rest.remove_prefix(3);
+  std::size_t close = rest.find(delimiter);
+  if (close != std::string_view::npos) {
+    // Within one line: the value is a view into it, like any other token.
+    token = rest.substr(0, close);
+    line = rest.substr(close + 3);
+    return;
+  }
+  // The string runs over lines: its lines are gathered, joined by LF.
+  std::string& value = field_;
+  value.assign(rest);
+  for (;;) {
+    if (AtEnd())
+      throw CIFImporterException("Unterminated string: the string that begins with " + delimiter + " in line " +
+                                 std::to_string(opening) + " of the CIF file has no closing " + delimiter + ".");
+    const std::string_view t = ReadLine();
+    value.push_back('\n');
+    close = t.find(delimiter);
+    if (close != std::string_view::npos) {
+      value.append(t.substr(0, close));
+      line = t.substr(close + 3);
+      break;
+    }
+    value.append(t);
+  }
+  token = value;
 }
 
 void CIFTokenizer::PushBack(std::string_view& line, std::string_view token) {
