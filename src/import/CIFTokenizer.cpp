@@ -29,6 +29,14 @@ constexpr const char* kReadError = "The CIF file could not be read to its end.";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kCif2Magic = "#\\#CIF_2.0";
 
+// The opening of a CIF 2.0 list or table at the first non-blank byte of
+// `line`: its index, or npos.
+std::size_t BracketAt(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  return i < line.size() && (line[i] == '[' || line[i] == '{') ? i : std::string_view::npos;
+}
+
 // The opening of a CIF 2.0 triple-quoted string at the first non-blank
 // byte of `line`: its index, or npos.
 std::size_t TripleQuoteAt(std::string_view line) {
@@ -191,6 +199,10 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
         ReadTripleQuoted(rest.substr(open), line, token);
         return true;
       }
+      if (const std::size_t open = BracketAt(rest); open != std::string_view::npos) {
+        ReadBracketed(rest.substr(open), line, token);
+        return true;
+      }
     }
     const bool found = PartToken(rest, token, pos);
     rest = rest.substr(pos);
@@ -268,6 +280,63 @@ void CIFTokenizer::ReadTripleQuoted(std::string_view rest, std::string_view& lin
     value.append(t);
   }
   token = value;
+}
+
+void CIFTokenizer::ReadBracketed(std::string_view rest, std::string_view& line, std::string_view& token) {
+  const std::int64_t opening = lineNo_;
+  const char open = rest[0];
+  std::string& value = field_;
+  bool gathered = false;
+  int depth = 0;
+  std::string quote;  // the delimiter of the string being passed over
+  std::string_view t = rest;
+  for (;;) {
+    std::size_t i = 0;
+    std::size_t keep = t.size();  // the bytes of the line that belong to the value
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (!quote.empty()) {
+        if (t.compare(i, quote.size(), quote) == 0) {
+          i += quote.size() - 1;
+          quote.clear();
+        }
+      } else if (c == '\'' || c == '"') {
+        quote.assign(t.compare(i, 3, std::string(3, c)) == 0 ? 3 : 1, c);
+        i += quote.size() - 1;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (--depth == 0) break;
+      } else if (c == '#' && (i == 0 || IsBlank(t[i - 1]))) {
+        keep = i;  // a comment runs to the end of the line
+        break;
+      }
+    }
+    if (depth == 0 && i < t.size()) {
+      // Closed at byte i of this line.
+      if (gathered) {
+        value.append(t.substr(0, i + 1));
+        token = value;
+      } else {
+        token = t.substr(0, i + 1);
+      }
+      line = t.substr(i + 1);
+      return;
+    }
+    // The line ends inside the value; only a triple-quoted string goes on.
+    if (quote.size() == 1) quote.clear();
+    if (gathered)
+      value.append(t.substr(0, keep));
+    else
+      value.assign(t.substr(0, keep));
+    gathered = true;
+    if (AtEnd())
+      throw CIFImporterException(std::string("Unterminated ") + (open == '[' ? "list" : "table") +
+                                 ": the value that begins with " + open + " in line " + std::to_string(opening) +
+                                 " of the CIF file has no closing " + (open == '[' ? "]" : "}") + ".");
+    t = ReadLine();
+    value.push_back('\n');
+  }
 }
 
 void CIFTokenizer::PushBack(std::string_view& line, std::string_view token) {

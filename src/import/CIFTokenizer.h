@@ -21,7 +21,8 @@
 // CIF 2.0 file (its first line begins with the magic comment "#\#CIF_2.0")
 // a value may also be a string between three single or three double quotes
 // that runs to the next three equal quotes, over several lines if need be:
-// it is one value, whatever it holds.
+// it is one value, whatever it holds.  A list [...] or a table {...} of a
+// CIF 2.0 file is one token too, with its brackets.
 //
 // Tokens and the rest of the current line are views into the window, which
 // moves on only once the current line is used up.  A token stays valid until
@@ -116,6 +117,9 @@ private:
   // A triple-quoted string whose opening quotes begin `rest`, a part of the
   // current line; `line` is left holding what follows its closing quotes.
   void ReadTripleQuoted(std::string_view rest, std::string_view& line, std::string_view& token);
+  // A CIF 2.0 list or table whose opening bracket begins `rest`: the whole
+  // of it, brackets, strings and nested lists included, is one token.
+  void ReadBracketed(std::string_view rest, std::string_view& line, std::string_view& token);
 
   std::FILE* file_ = nullptr;
   std::size_t window_ = kWindow;

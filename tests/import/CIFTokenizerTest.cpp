@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                   V{"_t", "a\n_cell b\ndata_c\n;d", "x", "e 'f'", "", "y"}},
         TokenCase{"CIF 2.0 after a byte-order mark", "\xEF\xBB\xBF#\\#CIF_2.0\n'''a\nb'''", V{"a\nb"}},
         TokenCase{"the magic comment counts on the first line only", "\n#\\#CIF_2.0\n'''a b'''", V{"''a b''"}},
+        TokenCase{"CIF 2.0 lists and tables are one token each",
+                  "#\\#CIF_2.0\n_a [1 'b c' {'k':[2 3]} \"]\"] _n\n_t [1 # note\n'''x\ny''' 2]z {}",
+                  V{"_a", "[1 'b c' {'k':[2 3]} \"]\"]", "_n", "_t", "[1 \n'''x\ny''' 2]", "z", "{}"}},
+        TokenCase{"brackets in a CIF 1.1 file are token bytes", "_a [1 2]", V{"_a", "[1", "2]"}},
         TokenCase{"empty file", "", V{}},
         TokenCase{"blank lines only", "  \n\t\n\n", V{}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return ciftest::CaseName(info.param.name); });

@@ -99,7 +99,7 @@ TEST(CifReading, OperationsFromTheGroupAreHandedOnAsListedOperations) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST(CifReading, FilesWithNothingToDrawFailWithAMessage) {
+TEST(CifReading, FilesWithNothingToDrawOrAValueThatIsNoNumberFailWithAMessage) {
   struct Failing {
     std::filesystem::path file;
     std::string message;
@@ -110,7 +110,10 @@ TEST(CifReading, FilesWithNothingToDrawFailWithAMessage) {
                 "The CIF file \"PDB_4INS_head.cif\" holds no atom positions that the program can read."},
         Failing{Case("not_a_number.cif"),
                 "The value half in line 14 of the CIF file is not a number; a number for _atom_site_fract_y "
-                "(an atom's fractional y) was expected there."}}) {
+                "(an atom's fractional y) was expected there."},
+        Failing{Case("cif2_list_coordinate.cif"),
+                "The value [0.3053 0.3053] in line 15 of the CIF file is not a number; a number for "
+                "_atom_site_fract_x (an atom's fractional x) was expected there."}}) {
     FakeMessages messages;
     ModelOpenGL s;
     try {
