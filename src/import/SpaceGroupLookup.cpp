@@ -88,6 +88,14 @@ std::vector<std::string> SpaceGroupOperations(const SpaceGroupNames& names) {
   if (std::vector<std::string> ops = FromHall(Normalised(names.hall)); !ops.empty()) return ops;
   if (const gemmi::SpaceGroup* sg = FromHM(Normalised(names.hm), names.alpha, names.gamma))
     return Triplets(sg->operations());
+  // An underscore may also mark a subscript: "P2_1/c", "P6_3/mmc".
+  if (names.hm.find('_') != std::string::npos) {
+    std::string joined;
+    for (char c : names.hm)
+      if (c != '_') joined.push_back(c);
+    if (const gemmi::SpaceGroup* sg = FromHM(Normalised(joined), names.alpha, names.gamma))
+      return Triplets(sg->operations());
+  }
   const std::string number = Normalised(names.number);
   if (!number.empty() && number.size() <= 3 &&
       number.find_first_not_of("0123456789") == std::string::npos) {

@@ -29,7 +29,8 @@ struct SpaceGroupNames {
 bool IsGiven(std::string_view value);
 
 // The operations of the group, tried in this order: the Hall symbol, the
-// H-M name in any setting (blanks or underscores between its symbols, with
+// H-M name in any setting (blanks or underscores between its symbols, an
+// underscore before a screw axis's subscript as in "P2_1/c", with
 // or without an origin choice ":1"/":2" or a setting ":H"/":R", which may
 // also follow after a blank as "H", "R", "S" (origin 1) or "Z" (origin 2)),
 // then the International Tables number (standard setting).  Each operation

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"H-M name with underscores", HM("F_m_-3_m"), 192, "y+1/2,x+1/2,-z"},
         Named{"older cubic H-M name without the bar", HM("F m 3 m"), 192, "y+1/2,x+1/2,-z"},
         Named{"short monoclinic name", HM("P 21/c"), 4, "-x,y+1/2,-z+1/2"},
+        Named{"subscripts after underscores", HM("P2_1/c"), 4, "-x,y+1/2,-z+1/2"},
+        Named{"hexagonal name with a subscript", HM("P6_3/mmc", 90, 120), 24, "x-y,x,z+1/2"},
         Named{"monoclinic c-unique setting", HM("P 1 1 21/a"), 4, "-x+1/2,-y,z+1/2"},
         Named{"rhombohedral group, hexagonal cell", HM("R -3 m", 90, 120), 36, "-y,x-y,z"},
         Named{"rhombohedral group, rhombohedral cell", HM("R -3 m", 60, 60), 12, "z,x,y"},
