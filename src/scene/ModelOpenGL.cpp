@@ -1,10 +1,12 @@
 #include "scene/ModelOpenGL.h"
 
 #include "import/AtomArray.h"
+#include "import/CIFImporterException.h"
 #include "import/CIFToModelImporter.h"
 #include "import/WSToModelImporter.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
+#include "scene/RangeMemory.h"
 #include "util/FileHelpers.h"
 #include "worksheet/WorkSheet1.h"
 
@@ -71,6 +73,10 @@ bool ModelOpenGL::InitializeWithCIF(platform::Window* w, const std::filesystem::
   m_isStandAlone = isStandAlone;
   if (!mFiles::FileExists(file)) return false;
   if (CIFToModelImportThread::ImportByThread(w, file, *this)) return false;
+  // Nothing to draw: the load fails rather than show an empty cell.
+  if (Atoms.empty())
+    throw CIFImporterException("The CIF file \"" + file.filename().string() +
+                               "\" holds no atom positions that the program can read.");
   return pInitializeFromAtoms(w, false);
 }
 
@@ -80,7 +86,13 @@ bool ModelOpenGL::InitializeWithWS(platform::Window* w, const std::filesystem::p
     MsgBox("Error processing the opened file");
     return false;
   }
-  if (WSToModelImporterThread::ImportByThread(w, file, *this, isStandAlone)) return false;
+  // A non-crystal shows every row as a sphere: the rows are charged the
+  // whole path from the import to the drawn frame.
+  const auto rowCost = [](std::int64_t rows, bool crystal) {
+    const double imported = WSImporter::BytesPerImportedRow();
+    return crystal ? imported : imported + scene::BytesPerRenderAtom(rows);
+  };
+  if (WSToModelImporterThread::ImportByThread(w, file, *this, isStandAlone, rowCost)) return false;
   Myname = WorkSheet1->Title;
   return pInitializeFromAtoms(w, true);
 }
