@@ -185,10 +185,13 @@ bool Contains(const std::vector<QWidget*>& list, QWidget* w) {
 // Whether a modal window on screen keeps the user's input from the widget,
 // by the rule the windowing system applies: an application-modal window
 // blocks every window that does not lie on it, a window-modal one blocks the
-// windows it lies on.
+// windows it lies on; a modal window is blocked only by those shown after it.
 bool Blocked(QWidget* target) {
   QWidget* window = target->window();
   const std::vector<QWidget*> mine = WindowChain(window);
+  // The modal window shown last, and what lies on it, are never blocked:
+  // a modal window is blocked only by those shown after it.
+  if (QWidget* top = QApplication::activeModalWidget(); top && Contains(mine, top)) return false;
   for (QWidget* m : QApplication::topLevelWidgets()) {
     if (!m->isVisible() || m->windowModality() == Qt::NonModal || m == window) continue;
     if (Contains(mine, m)) continue;
