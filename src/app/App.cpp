@@ -133,8 +133,11 @@ int App::AnswerCommandLine(const CommandLine& command, std::ostream& out, std::o
   switch (command.action) {
   case CommandLine::Action::Help:
     out << kSynopsis
-        << "Lumivane, a viewer of crystal-structure models.  Each FILE is opened:\n"
-           "a CIF file as the model, any other file in a picture preview.\n"
+        << "Lumivane, a viewer of crystal-structure models.  Each FILE is opened in\n"
+           "turn: a CIF file as the model, any other file in a picture preview.  The\n"
+           "window shows one model: each CIF file that opens replaces the one before,\n"
+           "and one that cannot be opened leaves it, so the last CIF file that opens\n"
+           "is the one shown.\n"
            "\n"
            "  --worksheet PATH.WS1  open the Pelmora suite's worksheet PATH.WS1, as\n"
            "                        the suite does when it starts the program\n"
@@ -162,6 +165,9 @@ void App::DeliverLaunchEvents() {
   std::vector<LaunchEvent> events;
   events.swap(LaunchEvents);
   for (const LaunchEvent& e : events) {
+    // A load cancelled before any model was shown closes the program: the
+    // files after it are not opened.
+    if (Quitting) break;
     if (e.kind == LaunchEvent::Kind::OpenDocument) {
       OpenDocument(e.path.toStdString());
     } else {
@@ -237,7 +243,15 @@ void App::InitMouseCursor() {
 
 // ---------------------------------------------------------- Opening files
 
-void App::OpenDocument(const std::filesystem::path& item) { InitModelViewWindow(item); }
+void App::OpenDocument(const std::filesystem::path& item) {
+  // One job at a time: a file handed over while a job runs is opened once
+  // the job has ended.
+  if (platform::JobRunning()) {
+    platform::PostAfterJobs(this, [this, item] { OpenDocument(item); });
+    return;
+  }
+  InitModelViewWindow(item);
+}
 
 void App::InitModelViewWindow(const std::filesystem::path& item) {
   try {
@@ -246,7 +260,6 @@ void App::InitModelViewWindow(const std::filesystem::path& item) {
     if (platform::IsModelFile(path)) {
       wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
       window->SetStandAlone(m_isStandAlone);
-      window->ModelInit = false;
       if (m_isStandAlone) {
         window->SetTitle(QString::fromStdString(item.filename().string()));
         window->LoadModelWithCIF(item);
@@ -274,6 +287,10 @@ bool App::HandleAppleEvent(const AppleEvent& event, const QString& eventClass, c
   // Without a file there is nothing to hand over: the program stays as it is.
   std::error_code ec;
   if (file.empty() || std::filesystem::is_directory(file, ec)) return false;
+  if (platform::JobRunning()) {
+    platform::PostAfterJobs(this, [this, event] { HandleAppleEvent(event, event.eventClass, event.eventID); });
+    return false;
+  }
   m_fiWSPath = file;
   m_isStandAlone = false;
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
@@ -303,6 +320,7 @@ bool App::_AppleAbout_Action() {
 }
 
 bool App::_FileOpen_Action() {
+  if (platform::JobRunning()) return false;  // one job at a time
   QFileDialog dialog(wModelViewOpenGL::Instance());
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -247,7 +247,10 @@ void wConfig::rColor_MouseUp(rColor& swatch, int x, int y) {
 }
 
 void wConfig::pbDraw_Action() {
-  if (TargetModel == nullptr) return;
+  // One job at a time: a Redraw asked for while a job runs is not started.
+  if (TargetModel == nullptr || platform::JobRunning()) return;
+  // The scene (and with it this window) stays while its Redraw runs.
+  const std::shared_ptr<ModelOpenGL> keep = TargetModel->weak_from_this().lock();
   ModelOpenGL& scene = *TargetModel;
   if (!(scene.Scale > 0.0f) || !std::isfinite(scene.Scale)) {
     MsgBox("The scale must be a number greater than 0.");
@@ -266,11 +269,26 @@ void wConfig::pbDraw_Action() {
     }
   }
 
-  if (wTarget.StopDrawing) wTarget.StopDrawing();
+  const platform::JobScope job;
+  // The new render data are built beside the shown ones, which the main
+  // window goes on drawing; a Redraw that is cancelled (or fails) at any
+  // step puts them back, so the view stays as it was.
   scene.AdjustRange();
-  if (scene.CreateRendersData(platform::AsWindow(this), isCrystal, false)) return;
-  scene.Range = saved;
-  if (wTarget.ReInit) wTarget.ReInit();
+  ModelOpenGL::RenderData shown = scene.TakeRenderData();
+  bool built = false;
+  try {
+    built = !scene.CreateRendersData(platform::AsWindow(this), isCrystal, false);
+    scene.Range = saved;
+    if (built) {
+      if (wTarget.StopDrawing) wTarget.StopDrawing();
+      if (wTarget.ReInit) built = wTarget.ReInit();
+    }
+  } catch (...) {
+    scene.Range = saved;
+    scene.RestoreRenderData(std::move(shown));
+    throw;
+  }
+  if (!built) scene.RestoreRenderData(std::move(shown));
 }
 
 void wConfig::closeEvent(QCloseEvent* event) {

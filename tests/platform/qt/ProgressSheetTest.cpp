@@ -84,7 +84,7 @@ TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
   Sheet state;
   platform::ProgressSheet sheet(state, &parent_);
   EXPECT_FALSE(sheet.isVisible());
-  EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet.windowModality(), Qt::ApplicationModal);  // one job at a time
   // 300 by 84, wider by what the status label needs beyond its 130.
   const int wider = sheet.sStatus->width() - 130;
   EXPECT_GE(wider, 0);
