@@ -25,6 +25,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -260,6 +261,17 @@ void App::InitModelViewWindow(const std::filesystem::path& item) {
     if (platform::IsModelFile(path)) {
       wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
       window->SetStandAlone(m_isStandAlone);
+      // A load that does not replace the shown model (cancelled, failed)
+      // leaves its title too.
+      struct KeepTitle {
+        QPointer<wModelViewOpenGL::wModelViewOpenGL> window;
+        QString title;
+        std::shared_ptr<ModelOpenGL> shown;
+        ~KeepTitle() {
+          if (window && shown && !window->View().Models.empty() && window->View().Models[0] == shown)
+            window->SetTitle(title);
+        }
+      } keep{window, window->Title(), window->ModelShown() ? window->View().Models[0] : nullptr};
       if (m_isStandAlone) {
         window->SetTitle(QString::fromStdString(item.filename().string()));
         window->LoadModelWithCIF(item);
