@@ -180,6 +180,7 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
   TypeRange(20);
   const auto scene = window->View().Models[0];
   int sheetsOfRange = 0;
+  float rangeDuringJob = 0.0f;
   bool sameSceneDuringJob = false;
   WhenTaskRuns act(QStringLiteral("Preparing Draw Data for All Atoms"), [&](platform::ProgressSheet&) {
     // Open from the menu does nothing; a file handed over waits; Redraw
@@ -189,6 +190,9 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
     QTest::mouseClick(Settings().pbDraw, Qt::LeftButton);
     Settings().pbDraw_Action();
     sheetsOfRange = SheetOf(QStringLiteral("Create Atoms In Range")) != nullptr;
+    // An edit of the settings reaches the scene once the job has ended.
+    Settings().efRange[1]->setText("3");
+    rangeDuringJob = Scene().Range[1];
     sameSceneDuringJob = window->View().Models[0] == scene;
   });
   Settings().pbDraw_Action();
@@ -197,6 +201,8 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
   EXPECT_EQ(sheetsOfRange, 0);
   EXPECT_EQ(window->View().Models[0], scene);
   EXPECT_EQ(window->nVisibleAtom, scene->HQAtoms->GetVisibleSize());
+  EXPECT_EQ(rangeDuringJob, 20.0f);
+  EXPECT_TRUE(WaitFor([&] { return scene->Range[1] == 3.0f; }));
   // The file handed over opens once the Redraw has ended.
   EXPECT_TRUE(WaitFor([&] { return window->View().Models[0] != scene && window->ModelShown(); }, 20000));
   EXPECT_EQ(window->Title().toStdString(), window->View().Models[0]->Myname);
