@@ -29,37 +29,30 @@ namespace {
 const fs::path kExample = fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif";
 const fs::path kOther = fs::path(LUMIVANE_TEST_DATA) / "LaCl3.cif";
 
-// The progress sheet of the running task titled `title` (any task when
-// empty), shown or still waiting to be shown.
-platform::ProgressSheet* SheetOf(const QString& title) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* sheet = qobject_cast<platform::ProgressSheet*>(w))
-      if (title.isEmpty() || sheet->windowTitle() == title) return sheet;
-  return nullptr;
-}
-
-// Acts once, from the event loop (every millisecond, also inside the nested
-// loops of a job), as soon as the task titled `title` runs.
-class WhenTaskRuns {
+// Acts once, as the user would while the task titled `title` runs: when
+// the task's sheet is about to be put up, its worker running, then the
+// program's own presenter takes over.
+class WhenTaskRuns : public platform::ProgressPresenter {
 public:
-  WhenTaskRuns(QString title, std::function<void(platform::ProgressSheet&)> act)
+  WhenTaskRuns(std::string title, std::function<void(ProgressWindow::ProgressWindow&)> act)
       : title_(std::move(title)), act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (done) return;
-      if (platform::ProgressSheet* sheet = SheetOf(title_)) {
-        done = true;
-        timer_.stop();
-        act_(*sheet);
-      }
-    });
-    timer_.start(1);
+    real_ = platform::SetProgressPresenter(this);
   }
+  ~WhenTaskRuns() override { platform::SetProgressPresenter(real_); }
+  void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
+    if (!done && sheet.Title == title_) {
+      done = true;
+      act_(sheet);
+    }
+    real_->ShowModalWithin(sheet, parent);
+  }
+  void WaitForWorker(const std::function<bool()>& ended) override { real_->WaitForWorker(ended); }
   bool done = false;
 
 private:
-  QString title_;
-  std::function<void(platform::ProgressSheet&)> act_;
-  QTimer timer_;
+  std::string title_;
+  std::function<void(ProgressWindow::ProgressWindow&)> act_;
+  platform::ProgressPresenter* real_ = nullptr;
 };
 
 // A P1 crystal of n x n x n atoms in one cell: a load long enough to be
@@ -96,8 +89,6 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
     exampleTitle = window->Title();
   }
-  void TearDown() override { platform::SetProgressPresenter(nullptr); }
-
   ModelOpenGL& Scene() { return *window->View().Models[0]; }
   wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
   // The display range 0..hi along a, b and c, typed into the settings window.
@@ -155,7 +146,7 @@ TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawH
     const std::size_t unitAtoms = Scene().RenderAtoms().size();
     TypeRange(20);
     bool openDuringJob = false;
-    WhenTaskRuns act(QString::fromLatin1(c.task), [&](platform::ProgressSheet&) {
+    WhenTaskRuns act(c.task, [&](ProgressWindow::ProgressWindow&) {
       const std::string how = c.how;
       if (how == "Close button") QTest::mouseClick(window->CloseButton, Qt::LeftButton);
       else if (how == "window close") window->close();
@@ -179,17 +170,18 @@ TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawH
 TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
   TypeRange(20);
   const auto scene = window->View().Models[0];
-  int sheetsOfRange = 0;
+  bool secondRedrawRan = true;
   float rangeDuringJob = 0.0f;
   bool sameSceneDuringJob = false;
-  WhenTaskRuns act(QStringLiteral("Preparing Draw Data for All Atoms"), [&](platform::ProgressSheet&) {
+  WhenTaskRuns act("Preparing Draw Data for All Atoms", [&](ProgressWindow::ProgressWindow&) {
     // Open from the menu does nothing; a file handed over waits; Redraw
     // clicked again is not started.
+    const auto building = Scene().HQAtoms;
     EXPECT_FALSE(app->_FileOpen_Action());
     app->OpenDocument(kOther);
     QTest::mouseClick(Settings().pbDraw, Qt::LeftButton);
     Settings().pbDraw_Action();
-    sheetsOfRange = SheetOf(QStringLiteral("Create Atoms In Range")) != nullptr;
+    secondRedrawRan = Scene().HQAtoms != building;
     // An edit of the settings reaches the scene once the job has ended.
     Settings().efRange[1]->setText("3");
     rangeDuringJob = Scene().Range[1];
@@ -198,7 +190,7 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
   Settings().pbDraw_Action();
   EXPECT_TRUE(act.done);
   EXPECT_TRUE(sameSceneDuringJob);
-  EXPECT_EQ(sheetsOfRange, 0);
+  EXPECT_FALSE(secondRedrawRan);
   EXPECT_EQ(window->View().Models[0], scene);
   EXPECT_EQ(window->nVisibleAtom, scene->HQAtoms->GetVisibleSize());
   EXPECT_EQ(rangeDuringJob, 20.0f);
@@ -219,7 +211,7 @@ TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
     const std::size_t renderAtoms = Scene().RenderAtoms().size();
     const std::int64_t visible = window->nVisibleAtom;
     TypeRange(20);
-    WhenTaskRuns cancel(QString::fromLatin1(task), [](platform::ProgressSheet& sheet) { sheet.pbCancel->click(); });
+    WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     Settings().pbDraw_Action();
     ASSERT_TRUE(cancel.done);
     EXPECT_EQ(Scene().HQAtoms, spheres);
@@ -245,7 +237,7 @@ TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
     const QString title = window->Title();
     const std::vector<bool> controls = ControlStates();
     const QImage before = Frame();
-    WhenTaskRuns cancel(QString::fromLatin1(task), [](platform::ProgressSheet& sheet) { sheet.pbCancel->click(); });
+    WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     app->OpenDocument(big);
     ASSERT_TRUE(cancel.done);
     EXPECT_TRUE(window->isVisible());
