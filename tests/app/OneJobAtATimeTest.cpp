@@ -262,7 +262,9 @@ TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
   const fs::path empty = scratch.File("empty.cif", "");
   // Cut short within the last atom's row.
   const fs::path cut = scratch.File("cut.cif", whole.substr(0, whole.rfind("Cl") + 8));
-  for (const fs::path& file : {bad, empty, cut}) {
+  // Cut short before the atoms: a file with no atom positions.
+  const fs::path noAtoms = scratch.File("no-atoms.cif", whole.substr(0, whole.size() / 3));
+  for (const fs::path& file : {bad, empty, cut, noAtoms}) {
     SCOPED_TRACE(file.string());
     const auto scene = window->View().Models[0];
     const QString title = window->Title();
