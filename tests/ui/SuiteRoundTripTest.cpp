@@ -6,8 +6,8 @@
 
 #include "../import/WSTestSupport.h"
 #include "FakeMessages.h"
-#include "OtherProgramWindows.h"
 #include "UiTestSupport.h"
+#include "X11Windows.h"
 #include "crystal/mAtom.h"
 #include "view/ViewAxes.h"
 

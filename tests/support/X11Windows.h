@@ -1,6 +1,7 @@
 #pragma once
-// The top-level windows another program shows on the test's display (X11),
-// found by the process id its toolkit records on them (_NET_WM_PID).
+// The top-level windows a program (another one, or the test itself) shows
+// on the test's display (X11), found by the process id its toolkit records
+// on them (_NET_WM_PID).  Tests that use it add X11Windows.cpp and X11.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "OtherProgramWindows.h"
+#include "X11Windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
