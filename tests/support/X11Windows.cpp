@@ -73,7 +73,7 @@ bool CloseWindow(std::int64_t pid, const std::string& title) {
   const DisplayPtr d(XOpenDisplay(nullptr));
   if (!d) return false;
   for (const Shown& s : ShownWindows(d.get(), pid)) {
-    if (s.title != title) continue;
+    if (!title.empty() && s.title != title) continue;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = s.window;

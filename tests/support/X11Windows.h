@@ -12,9 +12,9 @@ namespace uitest {
 // display cannot be opened.
 std::vector<std::string> ShownWindowTitles(std::int64_t pid);
 
-// Asks the program's shown window of that title to close, as a window
-// manager's close button does (the WM_DELETE_WINDOW message).  False when
-// it has no such window.
+// Asks the program's shown window of that title (any, for an empty title)
+// to close, as a window manager's close button does (the WM_DELETE_WINDOW
+// message).  False when it has no such window.
 bool CloseWindow(std::int64_t pid, const std::string& title);
 
 }  // namespace uitest

@@ -157,6 +157,11 @@ protected:
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after->GetMatrix()[i], before->GetMatrix()[i]) << i;
     EXPECT_EQ(after->Opt8, before->Opt8);
     EXPECT_EQ(after->IsTranslate_modelview(), before->IsTranslate_modelview());
+    // The user closes the unchanged view: the stored view stays.
+    EXPECT_TRUE(program.ClosedByTheUser(""));
+    const auto closed = Read(ws);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(closed->GetMatrix()[i], before->GetMatrix()[i]) << i;
+    EXPECT_EQ(closed->Opt8, before->Opt8);
   }
 
   FakeApp app;
