@@ -7,14 +7,21 @@
 #include "../import/WSTestSupport.h"
 #include "FakeMessages.h"
 #include "UiTestSupport.h"
+#include "X11Windows.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
 #include "view/ViewAxes.h"
+#include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/SceneWindows.h"
+#include "ui/NumEditField.h"
+#include "ui/wConfig.h"
 
 #include <QComboBox>
 #include <QProcess>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -51,10 +58,30 @@ public:
     EXPECT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
   }
   ~Program() {
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.kill();
     m_process.waitForFinished(10000);
   }
   bool Running() const { return m_process.state() == QProcess::Running; }
+
+  // Whether the program shows a window of that title.
+  bool Shows(const std::string& title) const {
+    const auto titles = ShownWindowTitles(m_process.processId());
+    return std::find(titles.begin(), titles.end(), title) != titles.end();
+  }
+  // The user closes the program's window of that title; true when the
+  // program then ends by itself, normally and with exit code 0.
+  bool ClosedByTheUser(const std::string& title) {
+    if (!CloseWindow(m_process.processId(), title)) {
+      ADD_FAILURE() << "no window " << title;
+      return false;
+    }
+    if (!m_process.waitForFinished(30000)) {
+      ADD_FAILURE() << "still running after its window was closed";
+      return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+  }
 
 private:
   Scratch m_home;
@@ -137,6 +164,11 @@ protected:
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after->GetMatrix()[i], before->GetMatrix()[i]) << i;
     EXPECT_EQ(after->Opt8, before->Opt8);
     EXPECT_EQ(after->IsTranslate_modelview(), before->IsTranslate_modelview());
+    // The user closes the unchanged view: the stored view stays.
+    EXPECT_TRUE(program.ClosedByTheUser(""));
+    const auto closed = Read(ws);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(closed->GetMatrix()[i], before->GetMatrix()[i]) << i;
+    EXPECT_EQ(closed->Opt8, before->Opt8);
   }
 
   FakeApp app;
@@ -232,8 +264,10 @@ TEST_F(SuiteRoundTrip, StandAloneNeverChangesAFile) {
   }
   {
     Program program({QString::fromStdString(cif.string())});
-    QTest::qWait(3000);  // started, loaded and drawn
-    EXPECT_TRUE(program.Running());
+    // Started and loaded: the window's title turns from the file's name to
+    // the model's.
+    EXPECT_TRUE(WaitFor([&] { return program.Shows("NaCl"); }, 30000));
+    EXPECT_TRUE(program.ClosedByTheUser("NaCl"));
   }
   EXPECT_EQ(Snapshot(folder.dir), before);
 }
@@ -288,3 +322,54 @@ TEST_F(SuiteRoundTrip, ASaveThatFailsOnCloseIsReportedOnceAndTheWindowCloses) {
 }
 
 } // namespace
+
+TEST_F(SuiteRoundTrip, ACloseDuringARedrawWritesTheWorksheetOnlyOnceTheRedrawHasEnded) {
+  const fs::path ws = Worksheet("crystal.WS1");
+  wConfig::InstallFactory();  // the real settings window, as the program has it
+  auto w = OpenFromSuite(ws);
+  ModelOpenGL& scene = *w->View().Models[0];
+  wConfig::wConfig* settings = wConfig::ConfigWindowOf(scene);
+  ASSERT_NE(settings, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    settings->efRange[static_cast<std::size_t>(2 * k)]->setText("0");
+    settings->efRange[static_cast<std::size_t>(2 * k + 1)]->setText("16");
+  }
+  const std::string opened = Bytes(ws);
+  // The user turns the view, then closes the window while the range is
+  // being filled.
+  Drag(*w);
+  bool acted = false, unchangedDuringJob = false, openDuringJob = false;
+  // Acts when the range filling's sheet is about to be put up, its worker
+  // running; then the program's own presenter takes over.
+  struct Acting : platform::ProgressPresenter {
+    std::function<void(ProgressWindow::ProgressWindow&)> act;
+    platform::ProgressPresenter* real = nullptr;
+    void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
+      act(sheet);
+      real->ShowModalWithin(sheet, parent);
+    }
+    void WaitForWorker(const std::function<bool()>& ended) override { real->WaitForWorker(ended); }
+  } acting;
+  acting.act = [&](ProgressWindow::ProgressWindow& sheet) {
+    if (acted || sheet.Title != "Create Atoms In Range") return;
+    acted = true;
+    QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+    w->close();
+    unchangedDuringJob = Bytes(ws) == opened;
+    openDuringJob = w->isVisible();
+  };
+  platform::InstallQtProgressPresenter();
+  acting.real = platform::SetProgressPresenter(&acting);
+  FakeMessages messages;
+  settings->pbDraw_Action();
+  platform::SetProgressPresenter(acting.real);
+  ASSERT_TRUE(acted);
+  EXPECT_TRUE(unchangedDuringJob);
+  EXPECT_TRUE(openDuringJob);
+  EXPECT_GT(scene.RenderAtoms().size(), 1000u);  // the Redraw ran to its end
+  // Then the window closes, with the write-back of a close.
+  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
+  EXPECT_NE(Bytes(ws), opened);
+  EXPECT_TRUE(messages.shown.empty());
+  scene::SetConfigWindowFactory({});
+}

@@ -2,19 +2,29 @@
 
 #include "platform/qt/Fonts.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QEventLoop>
 #include <QPalette>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -24,11 +34,105 @@ bool OnUiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+int gShown = 0;
+int gTicks = 0;
+
+// Actions postponed until no job runs (user-interface thread only).
+struct Postponed {
+  QPointer<QObject> context;
+  std::function<void()> action;
+};
+std::vector<Postponed>& PostponedActions() {
+  static std::vector<Postponed> actions;
+  return actions;
+}
+
+void RunPostponed() {
+  std::vector<Postponed>& queue = PostponedActions();
+  while (!queue.empty() && !JobRunning()) {
+    Postponed next = std::move(queue.front());
+    queue.erase(queue.begin());
+    if (next.context && next.action) next.action();
+  }
+}
+
+void SchedulePostponed() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] { RunPostponed(); }, Qt::QueuedConnection);
+}
+
+// While a sheet is up, Qt drops the window system's request to close the
+// window under it (its close button: WM_DELETE_WINDOW), since the sheet
+// blocks that window.  This notes such a request, so that the close is
+// carried out once the job has ended.  Only the X11 platform sends them.
+class CloseRequestsWhileBlocked : public QAbstractNativeEventFilter {
+public:
+  explicit CloseRequestsWhileBlocked(QWidget* blocked) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !blocked || !blocked->internalWinId()) return;
+    connection_ = x11->connection();
+    window_ = static_cast<xcb_window_t>(blocked->internalWinId());
+    protocols_ = Atom("WM_PROTOCOLS");
+    delete_ = Atom("WM_DELETE_WINDOW");
+    if (protocols_ && delete_) QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~CloseRequestsWhileBlocked() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+  }
+  CloseRequestsWhileBlocked(const CloseRequestsWhileBlocked&) = delete;
+  CloseRequestsWhileBlocked& operator=(const CloseRequestsWhileBlocked&) = delete;
+
+  bool Asked() const { return asked_; }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->window == window_ && client->type == protocols_ && client->format == 32 &&
+        client->data.data32[0] == delete_)
+      asked_ = true;
+    return false;  // Qt's own handling goes on
+  }
+
+private:
+  xcb_atom_t Atom(const char* name) const {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_atom_t protocols_ = XCB_ATOM_NONE;
+  xcb_atom_t delete_ = XCB_ATOM_NONE;
+  bool asked_ = false;
+};
+
 } // namespace
+
+int ProgressSheet::ShownCount() { return gShown; }
+int ProgressSheet::TickCount() { return gTicks; }
+
+void AfterJobs(QObject* context, std::function<void()> action) {
+  if (!JobRunning() && PostponedActions().empty()) {
+    if (context && action) action();
+    return;
+  }
+  PostAfterJobs(context, std::move(action));
+}
+
+void PostAfterJobs(QObject* context, std::function<void()> action) {
+  PostponedActions().push_back({QPointer<QObject>(context), std::move(action)});
+  if (!JobRunning()) SchedulePostponed();
+}
 
 ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), state_(state) {
-  setWindowModality(Qt::WindowModal);
+  // One job at a time: no other window takes input while a sheet is up.
+  setWindowModality(Qt::ApplicationModal);
   setSizeGripEnabled(false);
 
   barProgress = new QProgressBar(this);
@@ -79,16 +183,27 @@ ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* par
 
 void ProgressSheet::pbCancel_Action() { state_.Cancel(); }
 
+void ProgressSheet::WorkerFinished() {
+  UIUpdateTimer->stop();
+  closing_ = true;
+  if (delayLoop_) delayLoop_->quit();
+  if (isVisible()) done(QDialog::Accepted);
+}
+
 void ProgressSheet::UIUpdateTimer_Action() {
+  ++gTicks;
   if (state_.IsFinished()) {
-    UIUpdateTimer->stop();
-    closing_ = true;
-    done(QDialog::Accepted);
+    WorkerFinished();
     return;
   }
   barProgress->setValue(state_.Progress());
   sStatus->setText(QString::fromStdString(state_.Text()));
   repaint();
+}
+
+void ProgressSheet::showEvent(QShowEvent* e) {
+  ++gShown;
+  QDialog::showEvent(e);
 }
 
 bool ProgressSheet::event(QEvent* e) {
@@ -119,9 +234,39 @@ void ProgressSheet::reject() {
 void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet, Window* parent) {
   // Off the user-interface thread no sheet can be shown: the owner just waits.
   if (!OnUiThread() || sheet.IsFinished()) return;
-  ProgressSheet dialog(sheet, AsWidget(parent));
-  dialog.setWindowTitle(QString::fromStdString(sheet.Title));
-  dialog.exec();
+  QWidget* under = AsWidget(parent) ? AsWidget(parent)->window() : nullptr;
+  bool closeAsked = false;
+  {
+    CloseRequestsWhileBlocked closeRequests(under);
+    ProgressSheet dialog(sheet, AsWidget(parent));
+    dialog.setWindowTitle(QString::fromStdString(sheet.Title));
+    // The worker's Finish reaches the sheet at once, through the event loop
+    // of this thread; the hook is removed before the sheet goes.
+    struct Unhook {
+      ProgressWindow::ProgressWindow& sheet;
+      ~Unhook() { sheet.SetFinishNotifier({}); }
+    } unhook{sheet};
+    ProgressSheet* target = &dialog;
+    sheet.SetFinishNotifier([target] {
+      QMetaObject::invokeMethod(target, [target] { target->WorkerFinished(); }, Qt::QueuedConnection);
+    });
+    // A short task ends before a person could see its sheet: it is shown only
+    // once the task has run kShowDelayMs.  Meanwhile the user's input waits.
+    if (!sheet.IsFinished()) {
+      QEventLoop waiting;
+      dialog.delayLoop_ = &waiting;
+      QTimer::singleShot(ProgressSheet::kShowDelayMs, &waiting, &QEventLoop::quit);
+      if (!sheet.IsFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
+      dialog.delayLoop_ = nullptr;
+    }
+    if (!sheet.IsFinished()) dialog.exec();
+    closeAsked = closeRequests.Asked();
+  }
+  // The user closed the window during the job: it closes once the job is over.
+  if (closeAsked)
+    PostAfterJobs(under, [under = QPointer<QWidget>(under)] {
+      if (under && under->isVisible()) under->close();
+    });
 }
 
 void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {
@@ -135,6 +280,9 @@ void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {
 void InstallQtProgressPresenter() {
   static QtProgressPresenter presenter;
   SetProgressPresenter(&presenter);
+  // What was postponed during a job runs from the event loop once the last
+  // job has ended.
+  SetJobsEndedNotifier([] { SchedulePostponed(); });
 }
 
 } // namespace platform
