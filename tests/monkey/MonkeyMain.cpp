@@ -221,6 +221,16 @@ void Usage() {
 
 int main(int argc, char** argv) {
   using namespace monkey;
+  // The display CTest handed this test ("id:<number>,slots:1", from the
+  // run's resource spec) becomes DISPLAY for every run; without one,
+  // DISPLAY stays as it is.
+  if (const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY")) {
+    std::string id(given);
+    if (id.rfind("id:", 0) == 0) {
+      id = id.substr(3, id.find(',') == std::string::npos ? std::string::npos : id.find(',') - 3);
+      if (!id.empty()) setenv("DISPLAY", (":" + id).c_str(), 1);
+    }
+  }
   Options o;
   bool verbose = false;  // every run's output, not only a failing one's
   for (int i = 1; i < argc; ++i) {
