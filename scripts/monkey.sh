@@ -6,8 +6,9 @@
 #
 # Usage: scripts/monkey.sh [MINUTES] [MONKEY-OPTION...]
 #   MINUTES  how long to run; 20 unless given
-#   options  passed on to lumivane_monkey, e.g. --during-jobs, --all,
-#            --mode suite, --steps 100 (see tests/monkey/MonkeyMain.cpp)
+#   options  passed on to lumivane_monkey (see tests/monkey/MonkeyMain.cpp),
+#            e.g. --mode suite --steps 100; without any, every kind of
+#            action is on (--all)
 # The seeds begin at $SEED (1000 unless set); each failing seed is printed
 # with the command that runs it again, its action log and the sanitizer's
 # report.  Exits 1 when a run failed.
@@ -54,6 +55,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:handle_abort=1:print_summary=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+if (($# == 0)); then set -- --all; fi
 # The sanitizers make every step slower: more time before a step counts as hung.
 "$build/tests/monkey/lumivane_monkey" --minutes "$minutes" --seed "${SEED:-1000}" --steps 60 \
   --step-seconds 180 --run-seconds 900 "$@"
