@@ -120,35 +120,47 @@ void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t 
                                " indices; drawing needs " + std::to_string(indexCount) + ".");
   const std::span<const std::uint32_t> indices = mesh.indices.first(static_cast<std::size_t>(indexCount));
   const std::size_t vertexCount = indices.empty() ? 0 : std::size_t{*std::ranges::max_element(indices)} + 1;
-  const std::size_t vertexFloats = 3 * vertexCount;
-  for (const std::span<const float>* block : {&mesh.vertices, &mesh.normals, &mesh.colours}) {
-    if (block->size() < vertexFloats)
+  const struct {
+    std::size_t have, perVertex;
+  } blocks[] = {{mesh.vertices.size(), 3}, {mesh.normals.size(), kNormalValues}, {mesh.colours.size(), kColourValues}};
+  for (const auto& block : blocks) {
+    if (block.have < block.perVertex * vertexCount)
       throw OutOfBoundsException("An index names vertex " + std::to_string(vertexCount - 1) +
-                                 ", past the vertex blocks (" + std::to_string(block->size() / 3) + " vertices).");
+                                 ", past the vertex blocks (" + std::to_string(block.have / block.perVertex) +
+                                 " vertices).");
   }
 
   FreeSnapshot();
   if (indexCount > 0) {
-    const std::size_t blockBytes = vertexFloats * sizeof(float);
+    // Vertices, normals and colours one after the other, each block starting
+    // on a 4-byte boundary.
+    const std::size_t vertexBytes = vertexCount * 3 * sizeof(float);
+    const std::size_t normalBytes = vertexCount * kNormalValues * sizeof(std::int16_t);
+    const std::size_t colourBytes = vertexCount * kColourValues * sizeof(std::uint8_t);
+    snapshot_.normalOffset = vertexBytes;
+    snapshot_.colourOffset = vertexBytes + normalBytes;
     gl.glGenBuffers(2, snapshot_.buffers);
     gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(3 * blockBytes), nullptr, GL_STATIC_DRAW);
-    gl.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(blockBytes), mesh.vertices.data());
-    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(blockBytes), static_cast<GLsizeiptr>(blockBytes),
-                       mesh.normals.data());
-    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(2 * blockBytes),
-                       static_cast<GLsizeiptr>(blockBytes), mesh.colours.data());
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes + normalBytes + colourBytes), nullptr,
+                    GL_STATIC_DRAW);
+    gl.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mesh.vertices.data());
+    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(snapshot_.normalOffset),
+                       static_cast<GLsizeiptr>(normalBytes), mesh.normals.data());
+    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(snapshot_.colourOffset),
+                       static_cast<GLsizeiptr>(colourBytes), mesh.colours.data());
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                     GL_STATIC_DRAW);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    snapshot_.normalOffset = blockBytes;
-    snapshot_.colourOffset = 2 * blockBytes;
   }
   snapshot_.indexCount = indexCount;
   snapshot_.made = true;
   DrawSnapshot(gl);
+}
+
+bool OpenGLDrawer::HasSphereSnapshot() const {
+  return snapshot_.made && context_ != nullptr && context_ == QOpenGLContext::currentContext();
 }
 
 void OpenGLDrawer::DrawSnapshot(GLFunctions& gl) const {
@@ -156,8 +168,9 @@ void OpenGLDrawer::DrawSnapshot(GLFunctions& gl) const {
   for (GLenum array : kClientArrays) gl.glEnableClientState(array);
   gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
   gl.glVertexPointer(3, GL_FLOAT, 0, Offset(0));
-  gl.glNormalPointer(GL_FLOAT, 0, Offset(snapshot_.normalOffset));
-  gl.glColorPointer(3, GL_FLOAT, 0, Offset(snapshot_.colourOffset));
+  gl.glNormalPointer(GL_SHORT, static_cast<GLsizei>(kNormalValues * sizeof(std::int16_t)),
+                     Offset(snapshot_.normalOffset));
+  gl.glColorPointer(static_cast<GLint>(kColourValues), GL_UNSIGNED_BYTE, 0, Offset(snapshot_.colourOffset));
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
   for (std::int64_t first = 0; first < snapshot_.indexCount; first += kMaxDrawIndices) {

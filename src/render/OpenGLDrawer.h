@@ -96,6 +96,9 @@ public:
   // All spheres: count1 * count2 * 3 indices (count1 spheres of count2
   // triangles) over the vertex, normal and colour arrays.
   void DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool listValid);
+  // The sphere snapshot exists in the current context: a frame with
+  // listValid set draws it without reading the mesh blocks.
+  bool HasSphereSnapshot() const;
   // Every segment of g with visibility 1, 1 px wide when its colour is
   // exactly black, else 2 px (list 6).
   void DrawGrids(const GroupGrid3D& g, bool listValid);
