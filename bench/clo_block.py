@@ -7,6 +7,7 @@ The asymmetric unit is expanded with the file's operations (positions taken
 modulo 1, images closer than 1e-3 in fractional terms merged), and the block's
 atoms are written with fractional coordinates in [0, 1) of the big cell.
 """
+import os
 import re
 import sys
 
@@ -66,7 +67,7 @@ def main():
             seen.append(p)
             unit.append((el, p))
     with open(dst, "w") as out:
-        out.write("data_block\n")
+        out.write("data_%s\n" % os.path.splitext(os.path.basename(dst))[0])
         for k in ("length_a", "length_b", "length_c"):
             out.write("_cell_%s %.4f\n" % (k, cell[k] * n))
         for k in ("angle_alpha", "angle_beta", "angle_gamma"):

@@ -103,7 +103,7 @@ void OpenGLDrawer::FreeSnapshot() {
 }
 
 void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2,
-                                       bool listValid) {
+                                       bool listValid, SphereMesh* release) {
   GLFunctions& gl = Bind();
   if (listValid && snapshot_.made) {
     DrawSnapshot(gl);
@@ -140,6 +140,13 @@ void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t 
     snapshot_.normalOffset = vertexBytes;
     snapshot_.colourOffset = vertexBytes + normalBytes;
     gl.glGenBuffers(2, snapshot_.buffers);
+    // The largest block first, so that with `release` the meshes are held
+    // twice only in part.
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
+                    GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (release != nullptr) release->sIndex.Release();
     gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
     gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes + normalBytes + colourBytes), nullptr,
                     GL_STATIC_DRAW);
@@ -149,11 +156,8 @@ void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t 
     gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(snapshot_.colourOffset),
                        static_cast<GLsizeiptr>(colourBytes), mesh.colours.data());
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
-                    GL_STATIC_DRAW);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
+  if (release != nullptr) release->Release();
   snapshot_.indexCount = indexCount;
   snapshot_.made = true;
   DrawSnapshot(gl);

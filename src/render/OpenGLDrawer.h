@@ -94,8 +94,11 @@ public:
   OpenGLDrawer& operator=(const OpenGLDrawer&) = delete;
 
   // All spheres: count1 * count2 * 3 indices (count1 spheres of count2
-  // triangles) over the vertex, normal and colour arrays.
-  void DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool listValid);
+  // triangles) over the vertex, normal and colour arrays.  With `release`
+  // (the mesh that `mesh` views), a new snapshot frees the mesh's blocks as
+  // GL takes their copies, so the meshes are never held twice whole.
+  void DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool listValid,
+                           SphereMesh* release = nullptr);
   // The sphere snapshot exists in the current context: a frame with
   // listValid set draws it without reading the mesh blocks.
   bool HasSphereSnapshot() const;

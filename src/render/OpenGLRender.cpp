@@ -70,12 +70,12 @@ std::shared_ptr<GroupElem3D> OpenGLRender::GetRotatedAtoms() const {
 }
 
 void OpenGLRender::DrawAllObjects(std::span<const float> points, const SphereMeshView& mesh, std::int64_t count1,
-                                  std::int64_t count2, bool sphValid, bool gridValid) {
+                                  std::int64_t count2, bool sphValid, bool gridValid, SphereMesh* release) {
   m_clDrawer.DrawGrids(mGrids, gridValid);
   if (ManyAtoms)
     m_clDrawer.DrawObjectByPoints(points, count1);
   else
-    m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid);
+    m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid, release);
   CurrentGL().glFlush();
 }
 
@@ -107,9 +107,9 @@ void OpenGLRender::DrawFrame(const Frame& frame) {
     BuildSphereMesh(meshShape_.nH, meshShape_.nV, mObjects, mesh_);
     sphereCount_ = mObjects.GetVisibleSize();
   }
-  DrawAllObjects({}, mesh_.View(), sphereCount_, meshShape_.TriangleCount(), frame.sphValid, frame.gridValid);
-  // The GL buffers hold the meshes now.
-  if (!ManyAtoms && m_clDrawer.HasSphereSnapshot()) mesh_.Release();
+  // The GL buffers take the meshes over.
+  DrawAllObjects({}, mesh_.View(), sphereCount_, meshShape_.TriangleCount(), frame.sphValid, frame.gridValid,
+                 &mesh_);
   if (frame.gridPlane) DrawGridPlane(frame.gridPlaneValid);
 }
 

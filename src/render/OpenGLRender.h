@@ -85,8 +85,9 @@ public:
   // The frame's scene: the grid lines (list 6, valid when gridValid), then
   // the point cloud when ManyAtoms, else the count1 spheres of count2
   // triangles of `mesh` (valid when sphValid); then glFlush.
+  // `release` as for OpenGLDrawer::DrawAllSpheresIndex.
   void DrawAllObjects(std::span<const float> points, const SphereMeshView& mesh, std::int64_t count1,
-                      std::int64_t count2, bool sphValid, bool gridValid);
+                      std::int64_t count2, bool sphValid, bool gridValid, SphereMesh* release = nullptr);
   // Three unit axes from the origin in the colours c1, c2, c3.
   void DrawCoord(const Vector& c1, const Vector& c2, const Vector& c3);
   // The low faces of the display box (c red, a green, b blue) with alpha

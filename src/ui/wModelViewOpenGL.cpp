@@ -98,6 +98,7 @@ public:
     const OpenGLModule::MeshShape shape{nH, nV};
     m_w.nVisibleAtom = spheres.GetVisibleSize();
     m_w.nFace = shape.TriangleCount();
+    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.nVisibleAtom));
     return R().PrepareDrawData(platform::AsWindow(&m_w), nH, nV, spheres);
   }
 
