@@ -55,13 +55,13 @@ file_of() {
   esac
 }
 # Jmol's load of the same atoms: the cell's contents (the symmetry applied
-# over one cell), with the atoms on its faces (packed) where the structure
+# over one cell), with the atoms on its faces (packed, within 1e-4) where the structure
 # has any; the P1 cells without face atoms as they are.
 jmol_load() {
   case $1 in
     p1_100k | p1_1m) echo "load '$2'" ;;
     pm3m_10k) echo "load '$2' {1 1 1}" ;;
-    *) echo "load '$2' {1 1 1} packed" ;;
+    *) echo "load '$2' {1 1 1} packed 0.0001" ;;
   esac
 }
 
