@@ -7,7 +7,8 @@
 //
 //   bench_render_bare_gl <file.cif> [seconds=5] [width=624] [height=353]
 //
-// Output: one line "spheres N triangles T first-frame-ms F fps R".
+// Output: one line "spheres N triangles T first-frame-ms F fps R upload-ms U"
+// (the first frame after the upload into GL buffers, which takes U).
 // X11 names a type Atom, as the crystal model does: X's is renamed here.
 #define Atom X11Atom
 #include <X11/Xlib.h>
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
 
+  const auto uploadStart = Clock::now();
   const OpenGLModule::SphereMeshView v = mesh.View();
   const std::size_t vb = v.vertices.size_bytes(), nb = v.normals.size_bytes(), cb = v.colours.size_bytes();
   GLuint buffers[2];
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
   bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
   bufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(v.indices.size_bytes()), v.indices.data(), GL_STATIC_DRAW);
   const auto indexCount = static_cast<GLsizei>(v.indices.size());
+  glFinish();
+  const double upload = Ms(uploadStart, Clock::now());
   mesh.Release();
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -173,10 +177,10 @@ int main(int argc, char** argv) {
     glFinish();
     elapsed = Ms(loop, Clock::now());
   }
-  std::printf("spheres %lld triangles %lld first-frame-ms %.1f fps %.2f\n",
+  std::printf("spheres %lld triangles %lld first-frame-ms %.1f fps %.2f upload-ms %.1f\n",
               static_cast<long long>(spheres.GetVisibleSize()),
               static_cast<long long>(spheres.GetVisibleSize() * shape.TriangleCount()), first,
-              frames / (elapsed / 1000.0));
+              frames / (elapsed / 1000.0), upload);
   glXMakeCurrent(d, None, nullptr);
   glXDestroyContext(d, context);
   XCloseDisplay(d);

@@ -164,12 +164,23 @@ private:
   std::array<bool, 8> lists_{};  // display list n exists in context_
   // The sphere snapshot: one buffer with vertices, normals and colours one
   // after the other, one with the indices.
+  //
+  // When the index block numbers every mesh alike (mesh m's indices are
+  // mesh 0's plus m * V, as the builder makes them) and a mesh has at most
+  // 65,536 vertices, the index buffer holds only one batch of meshes in
+  // 16-bit indices, and the meshes are drawn batch by batch with the vertex
+  // arrays pointed at each batch's first vertex: the same triangles in the
+  // same order, without a GL copy of the whole index block.
   struct Snapshot {
     bool made = false;
     GLuint buffers[2] = {0, 0};
     std::int64_t indexCount = 0;
     std::size_t normalOffset = 0;
     std::size_t colourOffset = 0;
+    std::int64_t batch = 0;          // meshes per batch (0: one 32-bit index buffer)
+    std::int64_t meshes = 0;
+    std::int64_t meshVertices = 0;
+    std::int64_t meshIndices = 0;
   } snapshot_;
 };
 

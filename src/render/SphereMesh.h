@@ -47,9 +47,13 @@ inline constexpr double kTemplatePi = 3.1415926535898;
 inline constexpr std::size_t kNormalValues = 4;
 inline constexpr std::size_t kColourValues = 4;
 
-// The bytes one mesh vertex takes on screen, for memory estimates: the
-// vertex (12), normal (8) and colour (4) blocks, and the index block's share
-// (3 * F / V indices of 4 bytes, below 6 for every resolution, counted as 6).
+// The most bytes one mesh vertex takes at any time, for memory estimates:
+// the built blocks hold 12 (vertex) + 8 (normal) + 4 (colour) bytes and the
+// index block's share (3 * F / V indices of 4 bytes, below 6 for every
+// resolution, counted as 6), 48 in all.  The first frame hands the index
+// block to GL as one shared batch of 16-bit indices and frees it, then
+// copies the 24 bytes of vertex, normal and colour into GL's buffers and
+// frees them: 48 at most while both exist, 24 once drawn.
 inline constexpr std::size_t kVertexBytes = 3 * sizeof(float) + kNormalValues * sizeof(std::int16_t) +
                                             kColourValues * sizeof(std::uint8_t) + 6 * sizeof(std::uint32_t);
 
