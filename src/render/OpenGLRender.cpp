@@ -82,9 +82,12 @@ void OpenGLRender::DrawAllObjects(std::span<const float> points, const SphereMes
 void OpenGLRender::InitializeContext() { SetFixedState(); }
 
 bool OpenGLRender::PrepareDrawData(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres) {
+  SphereMesh mesh;
+  if (PrepareDrawDataByThread(parent, nH, nV, spheres, mesh)) return true;
+  mesh_ = std::move(mesh);
   meshShape_ = MeshShape{nH, nV};
   sphereCount_ = spheres.GetVisibleSize();
-  return PrepareDrawDataByThread(parent, nH, nV, spheres, mesh_);
+  return false;
 }
 
 void OpenGLRender::DrawFrame(const Frame& frame) {

@@ -58,7 +58,8 @@ public:
   void DrawFrame(const Frame& frame);
   // Builds the sphere meshes of `spheres` at (nH, nV) behind the sheet
   // "Preparing Draw Data for All Atoms" (PrepareDrawDataByThread); true when
-  // the user cancelled.  The meshes are kept until a frame has put them into
+  // the user cancelled.  They are built beside the drawn ones, which stay
+  // as they were after a cancel.  The meshes are kept until a frame has put them into
   // GL buffers, then freed: a new context has them built again from the
   // sphere list (mObjects) at the same resolution, without a sheet.
   bool PrepareDrawData(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres);
