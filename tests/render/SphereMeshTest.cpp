@@ -247,8 +247,8 @@ TEST(SphereMesh, TheRangeCheckChargesNoLessThanTheBlocksTake) {
       SphereMesh mesh;
       mesh.Allocate(kMeshes, shape);
       const double vertexBytes =
-          static_cast<double>(mesh.sVert.size() * sizeof(float) + mesh.sNormal.size() * sizeof(float) +
-                              mesh.sColor.size() * sizeof(float)) /
+          static_cast<double>(mesh.sVert.size() * sizeof(float) + mesh.sNormal.size() * sizeof(std::int16_t) +
+                              mesh.sColor.size() * sizeof(std::uint8_t)) /
           static_cast<double>(kMeshes * shape.VertexCount());
       const double triangleBytes = static_cast<double>(mesh.sIndex.size() * sizeof(std::uint32_t)) /
                                    static_cast<double>(kMeshes * shape.TriangleCount());
