@@ -9,7 +9,9 @@
 #include "ui/AppServices.h"
 #include "ui/BundlePictures.h"
 #include "ui/Menu.h"
+#include "ui/wBrowser.h"
 #include "ui/wConfig.h"
+#include "ui/wSymmetry.h"
 #include "util/FileHelpers.h"
 #include "util/qt/ExportPicture.h"
 #include "worksheet/WorkSheet1.h"
@@ -62,6 +64,7 @@ private:
 constexpr int kWidth = 624;
 constexpr int kHeight = 403;
 constexpr int kSurfaceHeight = 353;
+constexpr int kBandMargin = 8;
 
 QPointer<wModelViewOpenGL> g_clWindow;
 
@@ -92,7 +95,6 @@ public:
   MatrixBlock& ModelViewMatrix() override { return R().m_clDrawer.pModelViewMatrix; }
   float Scale() const override { return R().Scale; }
   void SetScale(float scale) override { R().Scale = scale; }
-  void SetManyAtoms(bool manyAtoms) override { R().ManyAtoms = manyAtoms; }
   double SetPerspective(double size, double halfAngle, double width, double height) override {
     return R().SetPerspective(size, halfAngle, width, height);
   }
@@ -182,13 +184,15 @@ wModelViewOpenGL::wModelViewOpenGL()
   setMenuBar(Menu::Instance().NewMenuBar(this));
 
   m_clContent = new Content(this, [this] { pLayout(); });
-  m_clContent->setMinimumSize(350, 300);
   m_clContent->setMaximumSize(32000, 32000);
   // The controls of the band show their text in the system font at the
   // system's text size, in pixels whatever the screen's dpi.
   m_clContent->setFont(platform::FontOfSize(platform::kSystemTextSize));
   setCentralWidget(m_clContent);
   pCreateControls();
+  // At least 350 by 300, and wide enough for the whole band: Close stays on
+  // screen with a margin as wide as the one left of the mode buttons.
+  m_clContent->setMinimumSize(std::max(350, pBandRight() + kBandMargin), 300);
 
   // The content area is 624 by 403; the menu bar comes on top of it.
   resize(kWidth, kHeight + menuBar()->sizeHint().height());
@@ -285,13 +289,10 @@ void wModelViewOpenGL::pCreateControls() {
   CrystalSetting->setCurrentIndex(0);
   // The pop-up is 86 wide, or as wide as the style needs for its longest row.
   CrystalSetting->setGeometry(452 - 352, 365 - 355, std::max(86, CrystalSetting->sizeHint().width()), 20);
+  // Only a change of the selection turns the view: choosing the setting
+  // that is already selected changes nothing.
   connect(CrystalSetting, &QComboBox::currentIndexChanged, this, [this](int i) { CrystalSetting_Change(i); });
-  // From the first press on, selection changes come from the user.
-  connect(CrystalSetting, &QComboBox::activated, this, [this](int i) {
-    if (!m_isOpenChange) return;
-    m_isOpenChange = false;
-    CrystalSetting_Change(i);
-  });
+  CrystalSetting->installEventFilter(this);
 
   UseThisButton = new QPushButton(QStringLiteral("Use this orientation"), page1);
   UseThisButton->setObjectName(QStringLiteral("UseThisButton"));
@@ -305,7 +306,7 @@ void wModelViewOpenGL::pCreateControls() {
 
   stCrystalSetting = new QLabel(QStringLiteral("Crystal Setting"), page0);
   stCrystalSetting->setObjectName(QStringLiteral("stCrystalSetting"));
-  stCrystalSetting->setAlignment(Qt::AlignCenter);
+  stCrystalSetting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   stCrystalSetting->setGeometry(356 - 352, 365 - 355, 90, 22);
 }
 
@@ -323,10 +324,14 @@ void wModelViewOpenGL::pLayout() {
   // button is reachable at every window size.  The panel holds the whole
   // pop-up, which the style may make wider than its design width, and Close
   // follows the panel.
-  const int panelWidth = std::max(189, CrystalSetting->geometry().right() + 1);
+  const int panelWidth = pPanelWidth();
   PlaceInBand(PagePanel1, 352, 355, panelWidth, 42, h);
   PlaceInBand(CloseButton, 352 + panelWidth, 365, 63, 25, h);
 }
+
+int wModelViewOpenGL::pPanelWidth() const { return std::max(189, CrystalSetting->geometry().right() + 1); }
+
+int wModelViewOpenGL::pBandRight() const { return 352 + pPanelWidth() + 63; }
 
 void wModelViewOpenGL::ControlsEnabled(bool enabled) {
   for (QWidget* w : m_clContent->findChildren<QWidget*>()) w->setEnabled(enabled);
@@ -348,7 +353,7 @@ void wModelViewOpenGL::pDrawFrame(int width, int height) {
   glLoadMatrixf(m_clRender->m_clDrawer.pModelViewMatrix.data());
   const float s = m_clRender->Scale;
   glScalef(s, s, s);
-  m_clRender->DrawAllObjects({}, m_clMesh.View(), nVisibleAtom, nFace, m_view.SphInit, m_view.GridInit);
+  m_clRender->DrawAllObjects(m_clMesh.View(), nVisibleAtom, nFace, m_view.SphInit, m_view.GridInit);
   m_view.SphInit = m_view.GridInit = true;
   if (m_view.pDisplayMode) {
     m_clRender->DrawGridPlane(m_view.GridPlaneInit);
@@ -503,7 +508,6 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   }
   Range = m->Range;
   m_view.Scale = m->Scale;
-  ManyAtoms = m->ManyAtoms;
   if (worksheet) m_view.m_isLoaded = true;
 
   bool shown = true;
@@ -537,8 +541,24 @@ void wModelViewOpenGL::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
+bool wModelViewOpenGL::eventFilter(QObject* watched, QEvent* event) {
+  // From the first press on the pop-up (mouse, key or wheel) on, selection
+  // changes come from the user.
+  if (watched == CrystalSetting) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Wheel: m_isOpenChange = false; break;
+      default: break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 bool wModelViewOpenGL::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && ModelShown()) {
+  // The projection's check mark follows the slider on every activation.
+  if (event->type() == QEvent::WindowActivate) {
     if (QAction* item = Menu::Instance().FindItem(QStringLiteral("ViewProjection")))
       item->setChecked(sSlider->value() < 1);
   }
@@ -561,13 +581,15 @@ void wModelViewOpenGL::AddMenuHandlers() {
   bind("ViewAxisB", [this] { m_view.ChangeViewAxis(1); return false; });
   bind("ViewAxisC", [this] { m_view.ChangeViewAxis(2); return false; });
   bind("ViewBrowser", [this] {
+    // The atom list exists from the first choice on, with or without a model.
+    if (!pMyBrowser) pMyBrowser = new wBrowser::wBrowser(this);
     if (m_view.Models.empty()) {
       MsgBox("There is not model loaded");
       return false;
     }
-    // The atom list window (wBrowser) is wired in through ShowAtomBrowser.
     const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    if (ShowAtomBrowser) ShowAtomBrowser(*m_view.Models[0], original);
+    const ModelOpenGL& model = *m_view.Models[0];
+    pMyBrowser->Show(original ? model.OriginalAtoms : model.Atoms);
     return true;
   });
   bind("ViewCoordAxis", [this] { m_view.SwitchDrawCoordAxis(); return true; });
@@ -576,12 +598,13 @@ void wModelViewOpenGL::AddMenuHandlers() {
   bind("ViewProjection", [this] { m_view.TogglePerspective(); return false; });
   bind("ViewSurface", [this] { m_view.SwitchDrawSurface(); return true; });
   bind("ViewSymmetry", [this] {
+    // So does the symmetry list.
+    if (!pSymmetryWindow) pSymmetryWindow = new wSymmetry::wSymmetry(this);
     if (m_view.Models.empty()) {
       MsgBox("There is not model loaded");
       return false;
     }
-    // The symmetry-operation window (wSymmetry) is wired in through ShowSymmetry.
-    if (ShowSymmetry) ShowSymmetry(*m_view.Models[0]);
+    pSymmetryWindow->Show(*m_view.Models[0]);
     return true;
   });
   // View Options shows the scene's own settings window; without a model
@@ -597,6 +620,9 @@ void wModelViewOpenGL::AddMenuHandlers() {
   });
   menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
 }
+
+wBrowser::wBrowser* wModelViewOpenGL::AtomBrowser() const { return pMyBrowser.data(); }
+wSymmetry::wSymmetry* wModelViewOpenGL::SymmetryWindow() const { return pSymmetryWindow.data(); }
 
 void wModelViewOpenGL::Event_EnableMenuItems() {
   Menu::Menu& menu = Menu::Instance();

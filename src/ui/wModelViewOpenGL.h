@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
@@ -29,6 +30,12 @@ class QPrinter;
 class QSlider;
 class QStackedWidget;
 class WorkSheet1;
+namespace wBrowser {
+class wBrowser;
+}
+namespace wSymmetry {
+class wSymmetry;
+}
 
 namespace wModelViewOpenGL {
 
@@ -117,14 +124,19 @@ public:
   // of the application's routing of files to the window.
   bool RecordLoadsOnly = false;
 
-  // The hooks of the auxiliary windows (set at start-up): the atom list of
-  // the loaded scene (its imported atoms when `original`), the symmetry list.
-  std::function<void(ModelOpenGL& model, bool original)> ShowAtomBrowser;
-  std::function<void(ModelOpenGL& model)> ShowSymmetry;
+  // The atom list and the symmetry list, made by the first View > Atom
+  // Browser or View > Symmetry (with or without a model), then kept; they
+  // float above the window, which owns them.
+  wBrowser::wBrowser* AtomBrowser() const;
+  wSymmetry::wSymmetry* SymmetryWindow() const;
 
   // The view logic and the renderer.
   view::ViewState& View() { return m_view; }
   OpenGLModule::OpenGLRender* OpenGLControl() { return m_clRender.get(); }
+
+  // No worksheet to write back: started alone, or the suite's worksheet
+  // could not be read.
+  bool IsStandAlone() const { return m_view.m_isStandAlone; }
 
   // The view logic's state that the application shell and the tests use.
   bool& ModelInit;
@@ -137,7 +149,6 @@ public:
   // The loaded model's cell (a, b, c, alpha, beta, gamma) and display range.
   std::array<float, 6> Cell{};
   std::array<float, 6> Range{};
-  bool ManyAtoms = false;
   // Sphere count and triangles per sphere of the draw data.
   std::int64_t nVisibleAtom = 0;
   std::int64_t nFace = 0;
@@ -191,6 +202,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   friend class Surface;
@@ -198,6 +210,10 @@ private:
 
   void pCreateControls();
   void pLayout();
+  // The width of the crystal-setting panel, which holds the whole pop-up,
+  // and the right edge of Close, the band's last control.
+  int pPanelWidth() const;
+  int pBandRight() const;
   void AddMenuHandlers();
   void Event_EnableMenuItems();
   void Event_Paint();
@@ -222,6 +238,8 @@ private:
   view::ViewState m_view;
   QWidget* m_clContent = nullptr;
   std::unique_ptr<QPrinter> myPrinter;
+  QPointer<wBrowser::wBrowser> pMyBrowser;
+  QPointer<wSymmetry::wSymmetry> pSymmetryWindow;
   Qt::KeyboardModifiers m_pressModifiers;
   // The pop-up's selection is set by code (not by the user).
   bool m_isOpenChange = true;

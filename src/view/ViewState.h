@@ -82,8 +82,8 @@ public:
   // render data: merges the scenes again, builds the draw data with the
   // detail of the visible sphere count, hands everything to the renderer
   // with the edges shown again, sets the camera from the slider and looks
-  // along c (the crystal setting, the translation and the worksheet stay),
-  // then draws.  False, with nothing drawn and the pointer restored, when
+  // along the axis of the crystal setting shown (the translation and the
+  // worksheet stay), then draws.  False, with nothing drawn and the pointer restored, when
   // the user cancels the draw data.
   bool ReInit();
   // Camera distance and move scales from the longest edge of Models(0)'s

@@ -46,7 +46,7 @@ protected:
   // when `faces` is set.
   QImage Draw(bool sphValid, bool gridValid, bool faces = false, bool facesValid = false) {
     return surface->Frame([&] {
-      renderer->DrawAllObjects({}, mesh.View(), meshes, shape.TriangleCount(), sphValid, gridValid);
+      renderer->DrawAllObjects(mesh.View(), meshes, shape.TriangleCount(), sphValid, gridValid);
       if (faces) renderer->DrawGridPlane(facesValid);
     });
   }
@@ -137,7 +137,7 @@ TEST_F(RenderFrames, TranslucentLowFacesOverWhite) {
   Mesh(spheres);
   const QImage after = surface->Frame([&] {
     renderer->DrawGridPlane(true);
-    renderer->DrawAllObjects({}, mesh.View(), meshes, shape.TriangleCount(), false, false);
+    renderer->DrawAllObjects(mesh.View(), meshes, shape.TriangleCount(), false, false);
   });
   ExpectColour(At(after, 0, -60), 195, 98, 49, 3, "sphere after the faces");
 }

@@ -9,6 +9,7 @@
 #include "platform/qt/ProgressSheet.h"
 #include "ui/Menu.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -147,6 +149,85 @@ TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
   EXPECT_EQ(Frame(), alongC);
   EXPECT_EQ(w->OpenGLSurface1->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(w->nVisibleAtom, w->View().Models[0]->HQAtoms->GetVisibleSize());
+}
+
+// The crystal-setting pop-up of a crystal worksheet in suite mode: only a
+// change of the selection turns the view, and a Redraw keeps the setting.
+class CrystalSettingDrawing : public ModelViewDrawing {
+protected:
+  void SetUp() override {
+    ModelViewDrawing::SetUp();
+    w->SetStandAlone(false);
+    w->SetWSfile(scratch.Worksheet("crystal.WS1", true));
+    Load(kData / "LaCl3.cif");
+    ASSERT_TRUE(w->ModelShown());
+    ASSERT_TRUE(w->CrystalSetting->isEnabled());
+    ASSERT_EQ(w->CrystalSetting->currentIndex(), 0);
+    for (int axis = 0; axis < 3; ++axis) {
+      w->ChangeViewAxis(axis);
+      along[static_cast<std::size_t>(axis)] = Rotation();
+    }
+    w->ChangeViewAxis(2);
+  }
+  // The 3 x 3 part of the view matrix the frames load.
+  std::array<float, 9> Rotation() {
+    const MatrixBlock& m = w->OpenGLControl()->m_clDrawer.pModelViewMatrix;
+    std::array<float, 9> r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[static_cast<std::size_t>(3 * i + j)] = m(i, j);
+    return r;
+  }
+  // Opens the pop-up with the mouse and takes its highlighted row with Return.
+  void ChooseTheSelectedRow() {
+    QComboBox& popup = *w->CrystalSetting;
+    QTest::mouseClick(&popup, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return popup.view()->isVisible(); }));
+    QTest::keyClick(popup.view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !popup.view()->isVisible(); }));
+  }
+  Scratch scratch;
+  std::array<std::array<float, 9>, 3> along{};
+};
+
+TEST_F(CrystalSettingDrawing, ChoosingTheSelectedSettingLeavesTheTurnedViewAndAnotherTurnsIt) {
+  QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);  // the user looks along a
+  ASSERT_EQ(Rotation(), along[0]);
+  const QImage alongA = Frame();
+  ChooseTheSelectedRow();
+  EXPECT_EQ(w->CrystalSetting->currentIndex(), 0);
+  EXPECT_EQ(Rotation(), along[0]);
+  EXPECT_EQ(Frame(), alongA);
+  // "b: III (c,a,b)" looks along b, and back to "c: I (a,b,c)" along c.
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+  ASSERT_EQ(w->CrystalSetting->currentIndex(), 2);
+  EXPECT_EQ(Rotation(), along[1]);
+  EXPECT_EQ(w->View().m_nCrystalSetting, 2);
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Home);
+  EXPECT_EQ(Rotation(), along[2]);
+}
+
+TEST_F(CrystalSettingDrawing, ARedrawLooksAlongTheSettingThePopupShows) {
+  struct Case {
+    int setting;
+    int axis;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{0, 2}}) {
+    SCOPED_TRACE(c.setting);
+    QTest::keyClick(w->CrystalSetting, Qt::Key_Home);
+    for (int i = 0; i < c.setting; ++i) QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+    ASSERT_EQ(w->CrystalSetting->currentIndex(), c.setting);
+    w->ChangeViewAxis(c.axis);
+    const QImage chosen = Frame();
+    QTest::mouseClick(w->bbDirection[(c.axis + 1) % 3], Qt::LeftButton);  // turned away
+    ASSERT_NE(Frame(), chosen);
+
+    ASSERT_TRUE(Redraw());
+    EXPECT_EQ(Rotation(), along[static_cast<std::size_t>(c.axis)]);
+    EXPECT_EQ(w->CrystalSetting->currentIndex(), c.setting);
+    EXPECT_EQ(w->View().m_nCrystalSetting, c.setting);
+    EXPECT_EQ(Frame(), chosen);
+  }
 }
 
 // One sodium atom at the origin of a cubic cell of 4 Angstrom, with the

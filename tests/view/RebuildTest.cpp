@@ -92,31 +92,34 @@ TEST_F(Rebuild, ShowsTheEdgesAgainWithTheAxisColours) {
   EXPECT_TRUE(renderer.grids.GetGrid(1)->m_color.Compare(Vector(0, 0, 0)));
 }
 
-TEST_F(Rebuild, LooksAlongCWithTheCameraOfTheSliderAndKeepsSettingAndTranslation) {
+TEST_F(Rebuild, LooksAlongTheShownSettingWithTheCameraOfTheSliderAndKeepsTheTranslation) {
   struct Case {
+    int setting;  // the pop-up's row
+    int axis;     // the axis it looks along
     int slider;
     double f;
   };
-  for (const Case c : {Case{0, 0.005}, Case{25, 25.0}}) {
-    SCOPED_TRACE(c.slider);
+  const Case cases[] = {{0, 2, 0, 0.005}, {1, 0, 25, 25.0}, {2, 1, 0, 0.005}, {1, 0, 0, 0.005}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << ", slider " << c.slider);
     state.Models.clear();
     Show(Cubic(4.0));
-    // Look along a as the setting "a: II (b,c,a)" would, and move the model.
-    state.m_nCrystalSetting = 1;
-    window.crystalSetting = 1;
-    state.ChangeViewAxis(0);
+    // The setting chosen in the pop-up, then the model turned and moved.
+    state.m_nCrystalSetting = c.setting;
+    window.crystalSetting = c.setting;
+    state.ChangeViewAxis(c.axis);
+    const MatrixBlock alongSetting = renderer.matrix;
+    state.ChangeViewAxis((c.axis + 1) % 3);
     state.pUiTranslateX = 0.25f;
     state.pUiTranslateZ = -2.0f;
     state.SetSliderValue(c.slider);
-    const MatrixBlock alongA = renderer.matrix;
 
     ASSERT_TRUE(Redraw());
     EXPECT_EQ(state.pFieldOfView, c.f);
     EXPECT_EQ(renderer.fieldOfView, 2 * c.f);
-    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
-    EXPECT_NE(viewtest::Rows(renderer.matrix), viewtest::Rows(alongA));
-    EXPECT_EQ(state.m_nCrystalSetting, 1);
-    EXPECT_EQ(window.crystalSetting, 1);
+    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(alongSetting));
+    EXPECT_EQ(state.m_nCrystalSetting, c.setting);
+    EXPECT_EQ(window.crystalSetting, c.setting);
     EXPECT_EQ(state.pUiTranslateX, 0.25f);
     EXPECT_EQ(state.pUiTranslateZ, -2.0f);
     EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(0.25f));  // the frame's translation
@@ -148,10 +151,13 @@ TEST_F(RebuildInSuite, WritesNothingToTheWorksheet) {
   const viewtest::fs::path ws = Worksheet("crystal.WS1");
   ShowFromSuite(ws);
   const std::string before = viewtest::Bytes(ws);
-  state.ChangeViewAxis(1);
+  state.ChangeViewAxis((state.m_nCrystalSetting + 2) % 3);
+  const auto alongSetting = viewtest::Rows(renderer.matrix);  // the stored setting's axis
+  state.ChangeViewAxis(state.m_nCrystalSetting % 3);  // another axis than the setting's
+  ASSERT_NE(viewtest::Rows(renderer.matrix), alongSetting);
   ASSERT_TRUE(Redraw(state, renderer));
   EXPECT_EQ(viewtest::Bytes(ws), before);
-  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), alongSetting);
 }
 
 }  // namespace

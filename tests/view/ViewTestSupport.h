@@ -38,7 +38,6 @@ public:
   MatrixBlock& ModelViewMatrix() override { return matrix; }
   float Scale() const override { return scale; }
   void SetScale(float s) override { scale = s; }
-  void SetManyAtoms(bool m) override { manyAtoms = m; }
   double SetPerspective(double size, double halfAngle, double, double) override {
     homeZ = size / std::tan(halfAngle * 3.1415926535898 / 180);
     fieldOfView = 2 * halfAngle;
@@ -56,7 +55,6 @@ public:
   GridPlaneBlock gridPlane{};
   MatrixBlock matrix;
   float scale = 1.0f;
-  bool manyAtoms = false;
   double homeZ = 0.0;
   double fieldOfView = 0.0;
   int nH = 0;
