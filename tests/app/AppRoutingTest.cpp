@@ -247,13 +247,37 @@ TEST_F(Routing, AMissingSuiteWorksheetIsReportedAndStillLoaded) {
   EXPECT_EQ(messages.shown,
             std::vector<std::string>{missing.string() +
                                      " workSheet file not found, change will not be reflected on the worksheet file."});
-  // The application keeps its suite values; the window has fallen back.
-  EXPECT_FALSE(app->m_isStandAlone);
-  EXPECT_EQ(app->m_fiWSPath, missing);
-  EXPECT_TRUE(window->m_isStandAlone);
+  // The window has fallen back to stand-alone, and the application with it.
+  EXPECT_TRUE(app->m_isStandAlone);
+  EXPECT_TRUE(app->m_fiWSPath.empty());
+  EXPECT_TRUE(window->IsStandAlone());
   EXPECT_TRUE(window->m_fiWSPath.empty());
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, missing);
+}
+
+TEST_F(Routing, AWindowThatFellBackToStandAloneStaysSoForTheFilesOpenedLater) {
+  const fs::path missing = s.dir / "gone.WS1";
+  FakeMessages messages;
+  AppleEvent event{"File", "WSPA", {{"----", QString::fromStdString(missing.string())}}};
+  app->HandleAppleEvent(event, "File", "WSPA");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  ASSERT_TRUE(window->IsStandAlone());
+
+  // File > Open CIF afterwards, twice: each CIF itself, stand-alone.
+  for (const char* name : {"later.cif", "again.cif"}) {
+    SCOPED_TRACE(name);
+    window->LoadRequests.clear();
+    const fs::path cif = s.File(name);
+    app->OpenDocument(cif);
+    EXPECT_TRUE(window->IsStandAlone());
+    EXPECT_FALSE(window->CrystalSetting->isEnabled());
+    ASSERT_EQ(window->LoadRequests.size(), 1u);
+    EXPECT_EQ(window->LoadRequests[0].kind, Window::LoadRequest::Kind::CIF);
+    EXPECT_EQ(window->LoadRequests[0].file, cif);
+    EXPECT_EQ(window->Title(), name);
+  }
+  EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(Routing, AFileDroppedOnTheMainWindowIsOpened) {
