@@ -8,14 +8,18 @@
 #include "platform/Globals.h"
 #include "platform/qt/ProgressSheet.h"
 #include "ui/Menu.h"
+#include "ui/aboutBox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <cmath>
@@ -227,6 +231,59 @@ TEST_F(CrystalSettingDrawing, ARedrawLooksAlongTheSettingThePopupShows) {
     EXPECT_EQ(w->CrystalSetting->currentIndex(), c.setting);
     EXPECT_EQ(w->View().m_nCrystalSetting, c.setting);
     EXPECT_EQ(Frame(), chosen);
+  }
+}
+
+// What the screen shows of the surface: the X server's pixels, not the
+// surface's own framebuffer.
+QImage OnScreen(QWidget& surface) {
+  const QPoint at = surface.mapToGlobal(QPoint(0, 0));
+  return surface.screen()->grabWindow(0, at.x(), at.y(), surface.width(), surface.height()).toImage();
+}
+
+// True when the screen shows the surface's frame everywhere outside
+// `covered` (in global coordinates).
+bool FrameOnScreen(QWidget& surface, const QImage& frame, const QRect& covered) {
+  const QImage shown = OnScreen(surface);
+  if (shown.size() != frame.size()) return false;
+  const QRect hidden = covered.translated(-surface.mapToGlobal(QPoint(0, 0)));
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (!hidden.contains(x, y) && (shown.pixel(x, y) & 0xFFFFFF) != (frame.pixel(x, y) & 0xFFFFFF)) return false;
+  return true;
+}
+
+TEST_F(ModelViewDrawing, TheModelStaysOnScreenWhileTheAboutBoxOrPageSetupIsOpen) {
+  Load(kData / "LaCl3.cif");
+  const QImage frame = Frame();
+  ASSERT_GT(Drawn(frame), 500);
+  QWidget& surface = *w->OpenGLSurface1;
+  ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
+  // Beside the window, and over a part of its surface.
+  const QPoint places[] = {w->frameGeometry().topRight() + QPoint(20, 0), surface.mapToGlobal(QPoint(300, 150))};
+  for (const QPoint place : places) {
+    SCOPED_TRACE(testing::Message() << place.x() << ", " << place.y());
+    aboutBox::aboutBox* about = aboutBox::Instance();
+    about->move(place);
+    about->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, about->frameGeometry()); }, 2000));
+    const QPointer<aboutBox::aboutBox> closing(about);
+    about->close();
+    ASSERT_TRUE(WaitFor([&] { return closing.isNull(); }));
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
+
+    bool shownDuringPageSetup = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = nullptr;
+      if (!WaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; })) return;
+      dialog->move(place);
+      shownDuringPageSetup = WaitFor([&] { return FrameOnScreen(surface, frame, dialog->frameGeometry()); }, 2000);
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    w->FilePageSetup();
+    EXPECT_TRUE(shownDuringPageSetup);
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
   }
 }
 
