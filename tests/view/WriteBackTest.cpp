@@ -337,3 +337,71 @@ TEST_F(WriteBack, FailedSavesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The positions the write-back bounds: the renderer's spheres turned by the
+// view matrix's 3 x 3 part times the drawing scale, as a frame turns them.
+TEST(RotatedPositions, TurnAndScaleButIgnoreTheTranslationAndRoundToFloatAsTheyGo) {
+  viewtest::FakeRenderer renderer;
+  viewtest::FakeWindow window;
+  viewtest::FakeKeys keys;
+  view::ViewState state(window, renderer, keys);
+  EXPECT_TRUE(state.GetRotatedAtoms().empty());  // nothing handed over yet
+
+  GroupElem3D spheres;
+  spheres.SetElemSize(3);
+  const Vector at[4] = {{1, 2, 3}, {-0.1, 0.7, 1e-3}, {4, 5, 6}, {1, std::ldexp(1.0, -24), std::ldexp(1.0, -24)}};
+  for (std::int64_t i = 0; i < 4; ++i) {
+    spheres.GetElem(i)->Position(at[i]);
+    spheres.GetElem(i)->Type(Elem3DType::Sphere);
+  }
+  spheres.GetElem(1)->SetVisibility(0);                  // hidden spheres count too
+  spheres.GetElem(2)->Type(Elem3DType::Untranslated);    // other kinds stay at the origin
+  renderer.Append(spheres);
+
+  auto diagonal = [](float s) {
+    MatrixBlock m;
+    m(0, 0) = m(1, 1) = m(2, 2) = s;
+    m(3, 3) = 1;
+    return m;
+  };
+  MatrixBlock translated = diagonal(1);
+  translated(0, 3) = 5;
+  MatrixBlock quarterTurn = diagonal(1);  // 90 degrees about z: (x, y, z) -> (-y, x, z)
+  quarterTurn(0, 0) = quarterTurn(1, 1) = 0;
+  quarterTurn(0, 1) = -1;
+  quarterTurn(1, 0) = 1;
+  MatrixBlock rowOfOnes = diagonal(1);
+  rowOfOnes(0, 1) = rowOfOnes(0, 2) = 1;
+  struct Case {
+    const char* name;
+    MatrixBlock m;
+    float scale;
+    Vector first;
+    double lastX;
+  };
+  const Case cases[] = {
+      {"identity", diagonal(1), 1.0f, {1, 2, 3}, 1.0},
+      {"translation", translated, 1.0f, {1, 2, 3}, 1.0},
+      {"matrix scale 2", diagonal(2), 1.0f, {2, 4, 6}, 2.0},
+      {"drawing scale 2", diagonal(1), 2.0f, {2, 4, 6}, 2.0},
+      {"quarter turn", quarterTurn, 1.0f, {-2, 1, 3}, -std::ldexp(1.0, -24)},
+      // 1 + 2^-24 + 2^-24 stays 1 in float, where a double sum gives 1 + 2^-23.
+      {"rounded per term", rowOfOnes, 1.0f, {6, 2, 3}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer.matrix = c.m;
+    renderer.scale = c.scale;
+    const std::vector<Vector> rotated = state.GetRotatedAtoms();
+    ASSERT_EQ(rotated.size(), 4u);
+    EXPECT_TRUE(rotated[0].Compare(c.first)) << rotated[0].X() << " " << rotated[0].Y() << " " << rotated[0].Z();
+    EXPECT_NE(rotated[1].Y(), 0.0);
+    EXPECT_TRUE(rotated[2].Compare(Vector(0, 0, 0)));
+    EXPECT_EQ(rotated[3].X(), c.lastX);
+  }
+  EXPECT_TRUE(spheres.GetElem(0)->Position().Compare(Vector(1, 2, 3)));  // the spheres stay
+}
+
+}  // namespace
