@@ -185,7 +185,7 @@ void App::Event_Open() {
   window->SetStandAlone(m_isStandAlone);
   // Files and the suite's worksheet from the command line arrive once the
   // window has been painted.
-  if (window->pOpened) {
+  if (window->IsOpened()) {
     QMetaObject::invokeMethod(this, [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   } else {
     connect(window, &wModelViewOpenGL::wModelViewOpenGL::FirstPainted, this,
@@ -228,7 +228,7 @@ void App::InitModelViewWindow(const std::filesystem::path& item) {
     if (platform::IsModelFile(path)) {
       wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
       window->SetStandAlone(m_isStandAlone);
-      window->ModelInit = false;
+      window->SetModelInit(false);
       if (m_isStandAlone) {
         window->SetTitle(QString::fromStdString(item.filename().string()));
         window->LoadModelWithCIF(item);

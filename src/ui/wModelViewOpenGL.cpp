@@ -100,8 +100,8 @@ public:
   }
   bool PrepareDrawData(int nH, int nV, const GroupElem3D& spheres) override {
     const OpenGLModule::MeshShape shape{nH, nV};
-    m_w.nVisibleAtom = spheres.GetVisibleSize();
-    m_w.nFace = shape.TriangleCount();
+    m_w.m_iVisibleAtoms = spheres.GetVisibleSize();
+    m_w.m_iFaces = shape.TriangleCount();
     return OpenGLModule::PrepareDrawDataByThread(platform::AsWindow(&m_w), nH, nV, spheres, m_w.m_clMesh);
   }
 
@@ -171,12 +171,7 @@ void Surface::leaveEvent(QEvent* event) {
 // --------------------------------------------------------- wModelViewOpenGL
 
 wModelViewOpenGL::wModelViewOpenGL()
-    : ModelInit(m_view.ModelInit),
-      m_isStandAlone(m_view.m_isStandAlone),
-      m_fiWSPath(m_view.m_fiWSPath),
-      m_clWS(m_view.m_clWS),
-      pInit(m_view.pInit),
-      m_clRender(std::make_unique<OpenGLModule::OpenGLRender>()),
+    : m_clRender(std::make_unique<OpenGLModule::OpenGLRender>()),
       m_clRendererLink(std::make_unique<RendererLink>(*this)),
       m_view(*this, *m_clRendererLink, *this) {
   setObjectName(QStringLiteral("wModelViewOpenGL"));
@@ -200,12 +195,12 @@ wModelViewOpenGL::wModelViewOpenGL()
   pLayout();
   AddMenuHandlers();
 
-  m_clWS = std::make_shared<WorkSheet1>();
-  m_fiWSPath.clear();
-  ModelInit = false;
+  m_view.m_clWS = std::make_shared<WorkSheet1>();
+  m_view.m_fiWSPath.clear();
+  m_view.ModelInit = false;
   // The window's Open event: busy until the first view is set up, files of
   // the CIF kind accepted, the pop-up disabled.
-  pInit = true;
+  m_view.pInit = true;
   setAcceptDrops(true);
   CrystalSetting->setEnabled(false);
 }
@@ -353,7 +348,7 @@ void wModelViewOpenGL::pDrawFrame(int width, int height) {
   glLoadMatrixf(m_clRender->m_clDrawer.pModelViewMatrix.data());
   const float s = m_clRender->Scale;
   glScalef(s, s, s);
-  m_clRender->DrawAllObjects(m_clMesh.View(), nVisibleAtom, nFace, m_view.SphInit, m_view.GridInit);
+  m_clRender->DrawAllObjects(m_clMesh.View(), m_iVisibleAtoms, m_iFaces, m_view.SphInit, m_view.GridInit);
   m_view.SphInit = m_view.GridInit = true;
   if (m_view.pDisplayMode) {
     m_clRender->DrawGridPlane(m_view.GridPlaneInit);
@@ -362,8 +357,8 @@ void wModelViewOpenGL::pDrawFrame(int width, int height) {
 }
 
 void wModelViewOpenGL::Event_Paint() {
-  if (pOpened) return;
-  pOpened = true;
+  if (m_bOpened) return;
+  m_bOpened = true;
   // A load that ended before this first paint shows its model now.
   if (m_bInitPending) QMetaObject::invokeMethod(this, [this] { pInitWhenPainted(); }, Qt::QueuedConnection);
   emit FirstPainted();
@@ -439,20 +434,20 @@ bool wModelViewOpenGL::ControlKey() const { return m_pressModifiers.testFlag(Qt:
 void wModelViewOpenGL::CrystalSetting_Change(int index) {
   m_view.m_nCrystalSetting = index;
   const int axis = index >= 0 && index <= 2 ? (index + 2) % 3 : 0;
-  if (m_clWS && !m_isOpenChange) m_view.ChangeViewAxis(axis);
+  if (m_view.m_clWS && !m_isOpenChange) m_view.ChangeViewAxis(axis);
 }
 
 // ------------------------------------------------------------------ Loading
 
 void wModelViewOpenGL::SetStandAlone(bool flag) {
-  m_isStandAlone = flag;
+  m_view.m_isStandAlone = flag;
   CrystalSetting->setEnabled(false);
 }
 
 void wModelViewOpenGL::SetWSfile(const std::filesystem::path& file) {
   m_view.SetWSfile(file);
   if (file.empty()) return;
-  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS->m_isCrystal);
+  CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS->m_isCrystal);
 }
 
 void wModelViewOpenGL::LoadModelWithCIF(const std::filesystem::path& file) { pLoad(file, false); }
@@ -462,14 +457,14 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   LoadRequests.push_back({worksheet ? LoadRequest::Kind::WorkSheet : LoadRequest::Kind::CIF, file});
   if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
   if (RecordLoadsOnly) {
-    ModelInit = false;
+    m_view.ModelInit = false;
     return;
   }
 
-  const bool setBusy = !pInit;
-  pInit = true;
+  const bool setBusy = !m_view.pInit;
+  m_view.pInit = true;
   // Nothing draws or reads the old model from here on.
-  ModelInit = false;
+  m_view.ModelInit = false;
   m_view.m_isLoaded = false;
   m_bInitPending = false;
   ControlsEnabled(false);
@@ -480,8 +475,8 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
 
   auto m = std::make_shared<ModelOpenGL>();
   platform::Window* parent = platform::AsWindow(this);
-  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_isStandAlone)
-                            : m->InitializeWithCIF(parent, file, m_isStandAlone);
+  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
+                            : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
   if (!ok) {
     ControlsEnabled(true);
     close();
@@ -492,7 +487,7 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
     // The settings window's Redraw stops the drawing while the scene
     // rebuilds, then has this window rebuild its view.
     settings->wTarget = {[this] {
-                           ModelInit = false;
+                           m_view.ModelInit = false;
                            m_clRender->Reset();
                          },
                          [this] { return ReInit(); }};
@@ -500,28 +495,28 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   SetTitle(QString::fromStdString(m->Myname));
   const bool crystal = m->WorkSheet1 && m->WorkSheet1->m_isCrystal;
   if (crystal) {
-    for (int i = 0; i < 6; ++i) Cell[i] = static_cast<float>(m->WorkSheet1->Cell[i]);
+    for (int i = 0; i < 6; ++i) m_aCell[i] = static_cast<float>(m->WorkSheet1->Cell[i]);
   } else if (m->m_clNonCrystalBox) {
-    Cell = {static_cast<float>(m->m_clNonCrystalBox->GetLengthX()),
-            static_cast<float>(m->m_clNonCrystalBox->GetLengthY()),
-            static_cast<float>(m->m_clNonCrystalBox->GetLengthZ()), 90.0f, 90.0f, 90.0f};
+    m_aCell = {static_cast<float>(m->m_clNonCrystalBox->GetLengthX()),
+               static_cast<float>(m->m_clNonCrystalBox->GetLengthY()),
+               static_cast<float>(m->m_clNonCrystalBox->GetLengthZ()), 90.0f, 90.0f, 90.0f};
   }
-  Range = m->Range;
+  m_aRange = m->Range;
   m_view.Scale = m->Scale;
   if (worksheet) m_view.m_isLoaded = true;
 
   bool shown = true;
-  if (pOpened) shown = m_view.Init();
+  if (m_bOpened) shown = m_view.Init();
   else m_bInitPending = true;  // the first paint sets the view up
   if (!shown) {
     close();
     return;
   }
   ControlsEnabled(true);
-  if (setBusy && !m_bInitPending) pInit = false;
+  if (setBusy && !m_bInitPending) m_view.pInit = false;
   if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
   // The pop-up is for a crystal worksheet of the suite only.
-  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
+  CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS && m_view.m_clWS->m_isCrystal);
 }
 
 void wModelViewOpenGL::pInitWhenPainted() {

@@ -138,20 +138,24 @@ public:
   // could not be read.
   bool IsStandAlone() const { return m_view.m_isStandAlone; }
 
-  // The view logic's state that the application shell and the tests use.
-  bool& ModelInit;
-  bool& m_isStandAlone;
-  std::filesystem::path& m_fiWSPath;
-  std::shared_ptr<WorkSheet1>& m_clWS;
-  bool& pInit;
+  // Drawing enabled: a frame draws the model.  The application shell clears
+  // it before the load of an opened file.
+  bool ModelInit() const { return m_view.ModelInit; }
+  void SetModelInit(bool enabled) { m_view.ModelInit = enabled; }
+  // The suite's worksheet file (empty without one) and the window's own
+  // worksheet document.
+  const std::filesystem::path& WSPath() const { return m_view.m_fiWSPath; }
+  const std::shared_ptr<WorkSheet1>& WorkSheet() const { return m_view.m_clWS; }
+  // Busy: a load or the view's set-up runs; presses on the surface are refused.
+  bool IsBusy() const { return m_view.pInit; }
   // The window has been painted at least once.
-  bool pOpened = false;
+  bool IsOpened() const { return m_bOpened; }
   // The loaded model's cell (a, b, c, alpha, beta, gamma) and display range.
-  std::array<float, 6> Cell{};
-  std::array<float, 6> Range{};
+  const std::array<float, 6>& Cell() const { return m_aCell; }
+  const std::array<float, 6>& Range() const { return m_aRange; }
   // Sphere count and triangles per sphere of the draw data.
-  std::int64_t nVisibleAtom = 0;
-  std::int64_t nFace = 0;
+  std::int64_t VisibleAtomCount() const { return m_iVisibleAtoms; }
+  std::int64_t FaceCount() const { return m_iFaces; }
   // The fixed OpenGL state has been set in the surface's current context.
   bool OpenGLStateSet() const { return m_bOpenGLStateSet; }
 
@@ -246,6 +250,11 @@ private:
   // A load ended before the first paint: the first paint sets up its view.
   bool m_bInitPending = false;
   bool m_bOpenGLStateSet = false;
+  bool m_bOpened = false;
+  std::array<float, 6> m_aCell{};
+  std::array<float, 6> m_aRange{};
+  std::int64_t m_iVisibleAtoms = 0;
+  std::int64_t m_iFaces = 0;
 };
 
 // The one model-view window: made by the first call, then the same window

@@ -93,7 +93,7 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
     app->m_fiWSPath = c.standAlone ? fs::path() : ws;
     window->LoadRequests.clear();
     window->SetTitle("ModelView");
-    window->ModelInit = true;
+    window->SetModelInit(true);
     FakeMessages messages;
 
     app->OpenDocument(c.file);
@@ -105,8 +105,8 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         EXPECT_EQ(window->LoadRequests[0].kind, Kind::CIF);
         EXPECT_EQ(window->LoadRequests[0].file, c.file);
         EXPECT_EQ(window->Title().toStdString(), c.file.filename().string());
-        EXPECT_TRUE(window->m_isStandAlone);
-        EXPECT_FALSE(window->ModelInit);
+        EXPECT_TRUE(window->IsStandAlone());
+        EXPECT_FALSE(window->ModelInit());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
         break;
@@ -115,8 +115,8 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         ASSERT_EQ(window->LoadRequests.size(), 1u);
         EXPECT_EQ(window->LoadRequests[0].kind, Kind::WorkSheet);
         EXPECT_EQ(window->LoadRequests[0].file, ws);
-        EXPECT_FALSE(window->m_isStandAlone);
-        EXPECT_FALSE(window->ModelInit);
+        EXPECT_FALSE(window->IsStandAlone());
+        EXPECT_FALSE(window->ModelInit());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
         break;
@@ -138,7 +138,7 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         EXPECT_TRUE(window->LoadRequests.empty());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
-        EXPECT_TRUE(window->ModelInit);  // untouched
+        EXPECT_TRUE(window->ModelInit());  // untouched
         EXPECT_EQ(window->Title(), "ModelView");
         break;
     }
@@ -190,8 +190,8 @@ TEST_F(Routing, TheSuiteEventLoadsTheWorksheetWhateverTheLetterCase) {
 
     EXPECT_FALSE(app->m_isStandAlone);
     EXPECT_EQ(app->m_fiWSPath, ws);
-    EXPECT_FALSE(window->m_isStandAlone);
-    EXPECT_EQ(window->m_fiWSPath, ws);
+    EXPECT_FALSE(window->IsStandAlone());
+    EXPECT_EQ(window->WSPath(), ws);
     EXPECT_TRUE(window->CrystalSetting->isEnabled());
     ASSERT_EQ(window->LoadRequests.size(), 1u);
     EXPECT_EQ(window->LoadRequests[0].kind, Kind::WorkSheet);
@@ -224,15 +224,15 @@ TEST_F(Routing, OtherEventsAndSuiteEventsWithoutAFileChangeNothing) {
     app->m_fiWSPath.clear();
     window->SetStandAlone(true);
     window->SetTitle("ModelView");
-    const auto document = window->m_clWS;
+    const auto document = window->WorkSheet();
     FakeMessages messages;
 
     EXPECT_FALSE(app->HandleAppleEvent(AppleEvent{c.cls, c.id, c.parameters}, c.cls, c.id));
 
     EXPECT_TRUE(app->m_isStandAlone);
     EXPECT_TRUE(app->m_fiWSPath.empty());
-    EXPECT_TRUE(window->m_isStandAlone);
-    EXPECT_EQ(window->m_clWS, document);
+    EXPECT_TRUE(window->IsStandAlone());
+    EXPECT_EQ(window->WorkSheet(), document);
     EXPECT_TRUE(window->LoadRequests.empty());
     EXPECT_EQ(window->Title(), "ModelView");
     EXPECT_TRUE(messages.shown.empty());
@@ -251,7 +251,7 @@ TEST_F(Routing, AMissingSuiteWorksheetIsReportedAndStillLoaded) {
   EXPECT_TRUE(app->m_isStandAlone);
   EXPECT_TRUE(app->m_fiWSPath.empty());
   EXPECT_TRUE(window->IsStandAlone());
-  EXPECT_TRUE(window->m_fiWSPath.empty());
+  EXPECT_TRUE(window->WSPath().empty());
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, missing);
 }
@@ -341,7 +341,7 @@ TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
   // each load starts; nothing is delivered while Open runs.
   std::vector<bool> paintedAtLoad;
   window->OnLoadRequest = [&](const Window::LoadRequest&) {
-    paintedAtLoad.push_back(window->isVisible() && window->pOpened);
+    paintedAtLoad.push_back(window->isVisible() && window->IsOpened());
   };
   EXPECT_TRUE(window->LoadRequests.empty());
   EXPECT_EQ(app->LaunchEvents.size(), 2u);

@@ -40,18 +40,18 @@ protected:
     w = std::make_unique<Window>();
     w->OpenGLInit();
     w->show();
-    ASSERT_TRUE(WaitFor([&] { return w->pOpened; }));
+    ASSERT_TRUE(WaitFor([&] { return w->IsOpened(); }));
     w->SetStandAlone(true);
   }
   void Load(const fs::path& cif) {
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->LoadModelWithCIF(cif);
   }
   QImage Frame() { return w->OpenGLSurface1->grabFramebuffer(); }
   // The settings window's Redraw: drawing off, the renderer emptied, the
   // scene's render data rebuilt, then the window's rebuild.
   bool Redraw() {
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->OpenGLControl()->Reset();
     ModelOpenGL& scene = *w->View().Models[0];
     EXPECT_FALSE(scene.CreateRendersData(platform::AsWindow(w.get()), true, false));
@@ -93,13 +93,13 @@ TEST_F(ModelViewDrawing, EveryCIFOfTheTestDataIsDrawnAsSpheres) {
     SCOPED_TRACE(name);
     Load(kData / name);
     ASSERT_TRUE(w->ModelShown());
-    EXPECT_TRUE(w->ModelInit);
-    EXPECT_FALSE(w->pInit);
+    EXPECT_TRUE(w->ModelInit());
+    EXPECT_FALSE(w->IsBusy());
     EXPECT_FALSE(w->Title().isEmpty());
     const QImage frame = Frame();
     frame.save(QString::fromStdString((fs::temp_directory_path() / (std::string("lumivane-") + name + ".png")).string()));
     EXPECT_GT(Drawn(frame), 500);
-    EXPECT_GT(w->nVisibleAtom, 0);
+    EXPECT_GT(w->VisibleAtomCount(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->bbDirection[i]->isEnabled());
     EXPECT_TRUE(w->sSlider->isEnabled());
     EXPECT_TRUE(w->CloseButton->isEnabled());
@@ -152,7 +152,7 @@ TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
   ASSERT_TRUE(Redraw());
   EXPECT_EQ(Frame(), alongC);
   EXPECT_EQ(w->OpenGLSurface1->cursor().shape(), Qt::ArrowCursor);
-  EXPECT_EQ(w->nVisibleAtom, w->View().Models[0]->HQAtoms->GetVisibleSize());
+  EXPECT_EQ(w->VisibleAtomCount(), w->View().Models[0]->HQAtoms->GetVisibleSize());
 }
 
 // The crystal-setting pop-up of a crystal worksheet in suite mode: only a
@@ -304,7 +304,7 @@ TEST_F(ModelViewDrawing, TheFrameOfAOneAtomCubicCell) {
   ASSERT_TRUE(w->ModelShown());
   w->View().Models[0]->Range = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
   ASSERT_TRUE(Redraw());
-  ASSERT_EQ(w->nVisibleAtom, 1);
+  ASSERT_EQ(w->VisibleAtomCount(), 1);
   const Elem3D& atom = *w->View().Models[0]->HQAtoms->GetElem(0);
 
   const QImage f = Frame();

@@ -38,7 +38,7 @@ std::unique_ptr<Window> ShownWindow() {
   w->OpenGLInit();
   w->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+  EXPECT_TRUE(WaitFor([&] { return w->IsOpened(); }));
   return w;
 }
 
@@ -87,13 +87,13 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.CrystalSetting->itemText(2), "b: III (c,a,b)");
   EXPECT_EQ(w.CrystalSetting->currentIndex(), 0);
   // Opened: busy, accepting drops, pop-up disabled; no worksheet file, no model.
-  EXPECT_TRUE(w.pInit);
+  EXPECT_TRUE(w.IsBusy());
   EXPECT_TRUE(w.acceptDrops());
   EXPECT_FALSE(w.CrystalSetting->isEnabled());
-  EXPECT_TRUE(w.m_fiWSPath.empty());
-  ASSERT_NE(w.m_clWS, nullptr);
-  EXPECT_FALSE(w.ModelInit);
-  EXPECT_FALSE(w.pOpened);
+  EXPECT_TRUE(w.WSPath().empty());
+  ASSERT_NE(w.WorkSheet(), nullptr);
+  EXPECT_FALSE(w.ModelInit());
+  EXPECT_FALSE(w.IsOpened());
 }
 
 TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
@@ -271,7 +271,7 @@ TEST(ModelViewWindow, FixedStateWaitsForTheContextOrGoesInAtOnce) {
 
   Window after;
   after.show();
-  ASSERT_TRUE(WaitFor([&] { return after.pOpened; }));
+  ASSERT_TRUE(WaitFor([&] { return after.IsOpened(); }));
   EXPECT_TRUE(after.OpenGLStateSet());  // every new context receives it
   after.OpenGLInit();  // the context exists: set again at once
   EXPECT_TRUE(after.OpenGLStateSet());
@@ -287,7 +287,7 @@ TEST(ModelViewWindow, FirstPaintIsSignalledOnce) {
   int signalled = 0;
   QObject::connect(&w, &Window::FirstPainted, [&] { ++signalled; });
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return w.pOpened; }));
+  ASSERT_TRUE(WaitFor([&] { return w.IsOpened(); }));
   w.OpenGLSurface1->update();
   QTest::qWait(100);
   w.OpenGLSurface1->repaint();
@@ -299,7 +299,7 @@ TEST(ModelViewWindow, SetStandAloneStoresTheFlagAndDisablesThePopup) {
   for (bool flag : {true, false}) {
     w.CrystalSetting->setEnabled(true);
     w.SetStandAlone(flag);
-    EXPECT_EQ(w.m_isStandAlone, flag);
+    EXPECT_EQ(w.IsStandAlone(), flag);
     EXPECT_FALSE(w.CrystalSetting->isEnabled());
   }
 }
@@ -328,15 +328,15 @@ TEST(ModelViewWindow, SetWSfileReadsTheWorksheetOrFallsBackToStandAlone) {
     FakeMessages messages;
     Window w;
     w.SetStandAlone(true);
-    const auto before = w.m_clWS;
+    const auto before = w.WorkSheet();
     w.SetWSfile(c.file);
-    EXPECT_NE(w.m_clWS, before);  // a new document every time
-    EXPECT_EQ(w.m_isStandAlone, c.standAlone);
-    EXPECT_EQ(w.m_fiWSPath, c.hasPath ? c.file : fs::path());
+    EXPECT_NE(w.WorkSheet(), before);  // a new document every time
+    EXPECT_EQ(w.IsStandAlone(), c.standAlone);
+    EXPECT_EQ(w.WSPath(), c.hasPath ? c.file : fs::path());
     EXPECT_EQ(w.CrystalSetting->isEnabled(), c.popupEnabled);
     EXPECT_EQ(messages.shown, c.messages);
     if (c.file == amorphous) {
-      EXPECT_FALSE(w.m_clWS->m_isCrystal);
+      EXPECT_FALSE(w.WorkSheet()->m_isCrystal);
     }
   }
 }
@@ -346,13 +346,13 @@ TEST(ModelViewWindow, SetWSfileWithoutAFileOnlyClearsIt) {
   FakeMessages messages;
   Window w;
   w.SetWSfile(s.Worksheet("crystal.WS1", true));
-  ASSERT_FALSE(w.m_isStandAlone);
+  ASSERT_FALSE(w.IsStandAlone());
   ASSERT_TRUE(w.CrystalSetting->isEnabled());
-  const auto before = w.m_clWS;
+  const auto before = w.WorkSheet();
   w.SetWSfile({});
-  EXPECT_NE(w.m_clWS, before);
-  EXPECT_TRUE(w.m_fiWSPath.empty());
-  EXPECT_FALSE(w.m_isStandAlone);               // unchanged
+  EXPECT_NE(w.WorkSheet(), before);
+  EXPECT_TRUE(w.WSPath().empty());
+  EXPECT_FALSE(w.IsStandAlone());               // unchanged
   EXPECT_TRUE(w.CrystalSetting->isEnabled());  // unchanged
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -379,7 +379,7 @@ TEST(ModelViewWindow, ClosingSetsQuittingAndTheWindowGoes) {
   EXPECT_FALSE(app.Quitting);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(app.Quitting);
-  EXPECT_FALSE(w->pInit);
+  EXPECT_FALSE(w->IsBusy());
   EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
 }
 

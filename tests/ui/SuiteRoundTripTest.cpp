@@ -85,7 +85,7 @@ protected:
     auto w = std::make_unique<Window>();
     w->OpenGLInit();
     w->show();
-    EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+    EXPECT_TRUE(WaitFor([&] { return w->IsOpened(); }));
     w->SetStandAlone(standAlone);
     return w;
   }
