@@ -195,10 +195,8 @@ wModelViewOpenGL::wModelViewOpenGL()
   pLayout();
   AddMenuHandlers();
 
-  m_view.m_clWS = std::make_shared<WorkSheet1>();
-  m_view.m_fiWSPath.clear();
-  m_view.ModelInit = false;
-  // The window's Open event: busy until the first view is set up, files of
+  // The view starts with a new, empty worksheet document, no worksheet file
+  // and drawing off.  The window's Open event: busy until the first view is set up, files of
   // the CIF kind accepted, the pop-up disabled.
   m_view.pInit = true;
   setAcceptDrops(true);
@@ -350,7 +348,7 @@ void wModelViewOpenGL::pDrawFrame(int width, int height) {
   glScalef(s, s, s);
   m_clRender->DrawAllObjects(m_clMesh.View(), m_iVisibleAtoms, m_iFaces, m_view.SphInit, m_view.GridInit);
   m_view.SphInit = m_view.GridInit = true;
-  if (m_view.pDisplayMode) {
+  if (m_view.DisplayMode()) {
     m_clRender->DrawGridPlane(m_view.GridPlaneInit);
     m_view.GridPlaneInit = true;
   }
@@ -628,9 +626,9 @@ void wModelViewOpenGL::Event_EnableMenuItems() {
   }
   if (!shown) return;
   const std::pair<const char*, bool> checks[] = {{"ViewProjection", sSlider->value() < 1},
-                                                 {"ViewGridVisible", m_view.pGridVisible},
-                                                 {"ViewCoordAxis", m_view.pDrawCoordAxis},
-                                                 {"ViewSurface", m_view.pDisplayMode}};
+                                                 {"ViewGridVisible", m_view.GridVisible()},
+                                                 {"ViewCoordAxis", m_view.DrawCoordAxis()},
+                                                 {"ViewSurface", m_view.DisplayMode()}};
   for (const auto& [name, on] : checks) {
     if (QAction* a = item(name)) {
       a->setCheckable(true);

@@ -144,7 +144,7 @@ public:
   void SetModelInit(bool enabled) { m_view.ModelInit = enabled; }
   // The suite's worksheet file (empty without one) and the window's own
   // worksheet document.
-  const std::filesystem::path& WSPath() const { return m_view.m_fiWSPath; }
+  const std::filesystem::path& WSPath() const { return m_view.WSPath(); }
   const std::shared_ptr<WorkSheet1>& WorkSheet() const { return m_view.m_clWS; }
   // Busy: a load or the view's set-up runs; presses on the surface are refused.
   bool IsBusy() const { return m_view.pInit; }

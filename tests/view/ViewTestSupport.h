@@ -182,6 +182,22 @@ protected:
     ASSERT_TRUE(state.Init());
   }
 
+  // A drag with Shift held in zoom mode (1) or move mode (2) by dx, dy
+  // pixels, as the user makes it: the view moves by 5 window units per
+  // surface height (zoom) or 50 x Scale per surface width or height (move).
+  // The mode is restored after.
+  void ShiftDrag(int mode, int dx, int dy) {
+    const int savedMode = state.pViewMode;
+    keys.shift = true;
+    state.pViewMode = mode;
+    state.MouseMove(300, 170);
+    ASSERT_TRUE(state.MouseDown(300, 170));
+    state.MouseDrag(300 + dx, 170 + dy);
+    state.MouseUp();
+    keys.shift = false;
+    state.pViewMode = savedMode;
+  }
+
   FakeMessages messages;
   FakeWindow window;
   FakeRenderer renderer;
