@@ -24,7 +24,7 @@ if (($# >= 1)) && [[ $1 =~ ^[0-9]+$ ]]; then
 fi
 
 # clang and the sanitizer and libFuzzer runtimes of Debian 12 (clang 14).
-packages=(clang libclang-rt-14-dev cmake ninja-build libsqlite3-dev)
+packages=(clang libclang-rt-14-dev cmake ninja-build libsqlite3-dev gemmi-dev)
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

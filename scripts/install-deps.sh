@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libsqlite3-dev
+  gemmi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

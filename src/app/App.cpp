@@ -35,6 +35,14 @@ bool SameText(const QString& a, const char* b) {
   return QString::compare(a, QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// What File > Open's dialog says of a name that is no file it can open.
+std::string FileNotFoundMessage(const QString& path) {
+  return QCoreApplication::translate("QFileDialog",
+                                     "%1\nFile not found.\nPlease verify the correct file name was given.")
+      .arg(path)
+      .toStdString();
+}
+
 } // namespace
 
 // --------------------------------------------------------------- AppleEvent
@@ -161,6 +169,12 @@ void App::DeliverLaunchEvents() {
   events.swap(LaunchEvents);
   for (const LaunchEvent& e : events) {
     if (e.kind == LaunchEvent::Kind::OpenDocument) {
+      // A name on the command line that is no file gets the message File >
+      // Open would give, rather than nothing.
+      if (!mFiles::FileExists(e.path.toStdString())) {
+        MsgBox(FileNotFoundMessage(e.path));
+        continue;
+      }
       OpenDocument(e.path.toStdString());
     } else {
       AppleEvent event;

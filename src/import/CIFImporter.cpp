@@ -2,15 +2,18 @@
 
 #include "crystal/mAtom.h"
 #include "crystal/mSymmetry.h"
+#include "import/SpaceGroupLookup.h"
 #include "import/UnitCellCheck.h"
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
+#include "platform/MsgBox.h"
 #include "platform/Text.h"
 #include "util/FileHelpers.h"
 #include "util/Formatting.h"
 #include "util/NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -31,6 +34,37 @@ std::string_view TrimBlanks(std::string_view s) {
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
   return s.substr(b, e - b);
+}
+
+// The CIF place-holders: '?' (unknown) and '.' (not applicable).
+inline bool IsPlaceHolder(std::string_view value) { return value == "?" || value == "."; }
+
+// A CIF number: a sign, digits with at most one period (at least one
+// digit), an exponent, and a standard uncertainty in parentheses, each but
+// the digits optional.
+bool IsNumber(std::string_view v) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < v.size() && v[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+    ++i;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  // Whatever stands between the parentheses of an uncertainty is passed
+  // over, as Val passes it over.
+  if (i < v.size() && v[i] == '(') return v.back() == ')';
+  return i == v.size();
 }
 
 // A value quoted in a message, cut short when it is long.
@@ -117,6 +151,10 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
       {"_symmetry_equiv_pos_as_xyz", Field::SymOp},
       {"_pdbx_struct_oper_list_symmetry_operation", Field::SymOp},
       {"_space_group_symop_operation_xyz", Field::SymOp},
+      {"_space_group_name_hall", Field::HallName},
+      {"_symmetry_space_group_name_hall", Field::HallName},
+      {"_space_group_name_h-m_alt", Field::HMName},
+      {"_symmetry_space_group_name_h-m", Field::HMName},
   };
   constexpr std::size_t kLongest = 48;
   if (tag.size() > kLongest) return Field::None;
@@ -128,6 +166,27 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
   for (const Entry& e : kTable)
     if (e.name == key) return e.field;
   return Field::None;
+}
+
+std::string CIFImporter::Expected(Field f) {
+  switch (f) {
+  case Field::FractX: return "a number for _atom_site_fract_x (an atom's fractional x)";
+  case Field::FractY: return "a number for _atom_site_fract_y (an atom's fractional y)";
+  case Field::FractZ: return "a number for _atom_site_fract_z (an atom's fractional z)";
+  case Field::CartnX: return "a number for _atom_site_Cartn_x (an atom's x in Angstrom)";
+  case Field::CartnY: return "a number for _atom_site_Cartn_y (an atom's y in Angstrom)";
+  case Field::CartnZ: return "a number for _atom_site_Cartn_z (an atom's z in Angstrom)";
+  case Field::Occupancy: return "a number for _atom_site_occupancy";
+  case Field::BIso: return "a number for _atom_site_B_iso_or_equiv";
+  case Field::UIso: return "a number for _atom_site_U_iso_or_equiv";
+  case Field::CellA: return "a number for _cell_length_a";
+  case Field::CellB: return "a number for _cell_length_b";
+  case Field::CellC: return "a number for _cell_length_c";
+  case Field::CellAlpha: return "a number for _cell_angle_alpha";
+  case Field::CellBeta: return "a number for _cell_angle_beta";
+  case Field::CellGamma: return "a number for _cell_angle_gamma";
+  default: return "a number";
+  }
 }
 
 bool CIFImporter::IsAtomSiteLabel(std::string_view tag) {
@@ -162,16 +221,36 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
   if (!pStream.Open(f)) throw CIFImporterException(openError);
   StreamCloser closer{pStream};
 
+  firstAtomBlock_ = -1;
+  hallName_.clear();
+  hmName_.clear();
+  symNo_.clear();
+  unknownPosition_ = false;
+  leftOut_ = 0;
+  const std::int64_t atomsBefore = m_iAtomNum;
+
   Start();
-  if (block < 0)
+  if (block < 0) {
     pCIFLoad();
-  else
+    // A first block without atoms (publication details, say): the first
+    // later block that has an atom loop is read instead.
+    if (!stopped_ && Mode != 0 && m_iAtomNum == atomsBefore && firstAtomBlock_ > 0) {
+      const std::int64_t atomBlock = firstAtomBlock_;
+      if (!pStream.Open(f)) throw CIFImporterException(openError);
+      ResetForBlock();
+      pWorkSheet1 = std::make_shared<WorkSheet1>();
+      pCIFLoadNth(static_cast<int>(atomBlock));
+    }
+  } else {
     pCIFLoadNth(block);
+  }
   if (!stopped_ && Mode != 0) {
     if (blocksSeen_ == 0)
       throw CIFImporterException("\"" + f.filename().string() +
                                  "\" holds no data block (no data_ line); it is not a CIF file.");
     CheckCell();
+    OperationsFromGroupName();
+    ReportLeftOut();
   }
   pNewWorkSheet1();
   Finish();
@@ -207,6 +286,46 @@ void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool
   }
 }
 
+void CIFImporter::ResetForBlock() {
+  m_bIsCellLenExist = false;
+  pAtomSetd.fill(true);
+  pActiveAtom = Atom{};
+  pHasActiveAtom = false;
+  m_iAtomNum = 0;
+  m_bIsAtomSiteTypeSymbolExist = false;
+  m_bIsSymmetryNoWrong = false;
+  firstAtomBlock_ = -1;
+  hallName_.clear();
+  hmName_.clear();
+  symNo_.clear();
+  unknownPosition_ = false;
+  leftOut_ = 0;
+}
+
+void CIFImporter::OperationsFromGroupName() {
+  if (!pWorkSheet1->Symmetry.empty()) return;
+  import::SpaceGroupNames names;
+  if (import::IsGiven(hallName_)) names.hall = hallName_;
+  if (import::IsGiven(hmName_)) names.hm = hmName_;
+  if (import::IsGiven(symNo_)) names.number = symNo_;
+  if (names.Empty()) return;
+  names.alpha = pWorkSheet1->Cell[3];
+  names.gamma = pWorkSheet1->Cell[5];
+  const std::vector<std::string> ops = import::SpaceGroupOperations(names);
+  if (ops.empty()) {
+    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
+    return;
+  }
+  for (const std::string& op : ops) AppendSymmetry(op);
+}
+
+void CIFImporter::ReportLeftOut() {
+  if (leftOut_ == 1)
+    MsgBox("1 atom of the CIF file was left out: its coordinates are unknown ('?' or '.').");
+  else if (leftOut_ > 1)
+    MsgBox(std::to_string(leftOut_) + " atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').");
+}
+
 void CIFImporter::CheckSymmetryNo() {
   if (pWorkSheet1->Symmetry.empty() && Val(pWorkSheet1->m_sSymNo) > 230) m_bIsSymmetryNoWrong = true;
 }
@@ -235,7 +354,10 @@ void CIFImporter::pCIFLoad() {
         DataName(std::string(token.substr(5)));
       } else if (IsLoopKeyword(token)) {
         std::int64_t count = 0;
-        if (LoopCountAtom(line, count)) SaveAtomNum(blocks - 1, count);
+        if (LoopCountAtom(line, count)) {
+          if (count > 0 && firstAtomBlock_ < 0 && blocks > 1) firstAtomBlock_ = blocks - 1;
+          SaveAtomNum(blocks - 1, count);
+        }
       }
     }
     if (stopped_ || IsCanceled()) {
@@ -367,7 +489,13 @@ void CIFImporter::pFitLabel(std::string_view tag, std::string_view value) {
   FitField(FieldOf(tag), value);
 }
 
-double CIFImporter::Number(std::string_view value) const { return InRange(Val(value), value); }
+double CIFImporter::Number(std::string_view value, Field f) const {
+  // An empty value (a tag at the end of the file, '') reads as 0.
+  if (!value.empty() && !IsPlaceHolder(value) && !IsNumber(value))
+    throw CIFImporterException("The value " + Shown(value) + " in line " + std::to_string(pStream.LineNumber()) +
+                               " of the CIF file is not a number; " + Expected(f) + " was expected there.");
+  return InRange(Val(value), value);
+}
 
 double CIFImporter::InRange(double d, std::string_view value) const {
   if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
@@ -404,51 +532,66 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::FractY:
   case Field::FractZ: {
     const int axis = (f == Field::FractX || f == Field::CartnX) ? 0 : (f == Field::FractY || f == Field::CartnY) ? 1 : 2;
-    const double v = Number(value);
+    const bool unknown = IsPlaceHolder(value);
+    const double v = unknown ? 0.0 : Number(value, f);
     SetAttribute(1 + axis);
     pActiveAtom.SetXYZ(axis, v);
+    // An atom whose place is not known is not drawn anywhere.
+    if (unknown) unknownPosition_ = true;
     return;
   }
   case Field::Occupancy: {
-    const double v = Number(value);
+    const double v = Number(value, f);
     SetAttribute(4);
     pActiveAtom.Occupancy = v;
     return;
   }
   case Field::BIso: {
-    const double v = Number(value);
+    const double v = Number(value, f);
     SetAttribute(5);
     pActiveAtom.Thermal = v;
     return;
   }
   case Field::UIso: {
     // B = 8 pi^2 U, with pi^2 taken as 9.8696044011.
-    const double b = InRange((Number(value) * 8.0) * 9.8696044011, value);
+    const double b = InRange((Number(value, f) * 8.0) * 9.8696044011, value);
     SetAttribute(5);
     pActiveAtom.Thermal = b;
     return;
   }
-  case Field::TypeSymbol:
+  case Field::TypeSymbol: {
+    // The element is named by the letters that open the symbol: an ion's
+    // charge or a note after them ("Fe2+", "O2-(H2O)") names no element.
+    std::size_t letters = 0;
+    while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters]))) ++letters;
     SetAttribute(6);
-    pActiveAtom.Type = mAtom::AtomNameToNo(value);
+    pActiveAtom.Type = mAtom::AtomNameToNo(letters > 0 ? value.substr(0, letters) : value);
     return;
+  }
   case Field::CellA:
   case Field::CellB:
   case Field::CellC:
-    pWorkSheet1->Cell[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellA)] = Number(value);
+    pWorkSheet1->Cell[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellA)] = Number(value, f);
     m_bIsCellLenExist = true;
     return;
   case Field::CellAlpha:
   case Field::CellBeta:
   case Field::CellGamma:
     pWorkSheet1->Cell[3 + static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellAlpha)] =
-        Number(value);
+        Number(value, f);
     return;
   case Field::SymNo:
     pWorkSheet1->m_sSymNo.assign(value);
+    symNo_.assign(value);
     return;
   case Field::SymOp:
     AppendSymmetry(value);
+    return;
+  case Field::HallName:
+    hallName_.assign(value);
+    return;
+  case Field::HMName:
+    hmName_.assign(value);
     return;
   }
 }
@@ -471,11 +614,14 @@ void CIFImporter::AppendSymmetry(std::string_view value) {
 // Atoms and the worksheet
 
 Atom& CIFImporter::pNewAtom() {
-  if (pHasActiveAtom) {
+  if (pHasActiveAtom && unknownPosition_) {
+    ++leftOut_;
+  } else if (pHasActiveAtom) {
     const double progress =
         pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;
     NewAtom(std::move(pActiveAtom), progress);
   }
+  unknownPosition_ = false;
   pActiveAtom = Atom{};
   pHasActiveAtom = true;
   pAtomSetd.fill(false);

@@ -22,17 +22,27 @@
 // Symmetry (the operations joined by ';', ending in '.') and, for Cartesian
 // atom columns, IsPhysicalScale with the import unit Angstrom.  Numbers are
 // read with Val, so a standard uncertainty in parentheses is ignored and the
-// place-holders '?' and '.' read as 0.
+// place-holders '?' and '.' read as 0 (but leave an atom's coordinate
+// unknown).
 //
 // The reading stops at once when IsCanceled answers true (it is asked after
 // every block-level token and every loop value); what was read is still
 // delivered by NewWorkSheet1, and Finish follows.
 //
+// When the first data block holds no atom items, the first later block with
+// an atom loop is read in its place (its name becomes the Title).  A block
+// that lists no symmetry operations but names its space group (Hall symbol,
+// H-M name or number) is given the group's operations, as if it had listed
+// them; a group that no table knows is reported once with a message box.
+// An atom with a coordinate '?' or '.' is left out, and one message says
+// how many were.
+//
 // Errors (CIFImporterException): a missing or unopenable file, or one that
 // cannot be read to its end; a file with no data block; an unterminated text
 // field; a loop without column names; an atom loop whose last row is
-// incomplete; a number beyond the range of a float (in an atom, a cell value
-// or a symmetry operation); an impossible unit cell.  An item the reader
+// incomplete; a value that is not a number where the reader needs one; a
+// number beyond the range of a float (in an atom, a cell value or a symmetry
+// operation); an impossible unit cell.  An item the reader
 // does not use never stops it, whatever its value holds.  The file is closed
 // in every case, and neither NewWorkSheet1 nor Finish is raised after an
 // error.
@@ -127,8 +137,12 @@ private:
     CellAlpha, CellBeta, CellGamma,
     SymNo,
     SymOp,
+    HallName,
+    HMName,
   };
   static Field FieldOf(std::string_view tag);
+  // What a value of item f must be, for messages: "a number for ...".
+  static std::string Expected(Field f);
   static bool IsAtomField(Field f) { return f >= Field::Label && f <= Field::TypeSymbol; }
 
   bool IsAtomSiteLabel(std::string_view tag);
@@ -142,13 +156,23 @@ private:
   void ReadToken(std::string_view& line, std::string_view token, bool header);
   // Notes a space-group number beyond 230 when no operations were read.
   void CheckSymmetryNo();
+  // A block that lists no operations but names its space group takes the
+  // group's operations from the tables, as if it had listed them; a group
+  // no table knows is reported once.
+  void OperationsFromGroupName();
+  // Back to the state of a new import, for reading another block.
+  void ResetForBlock();
+  // Messages about atoms left out, once the reading is over.
+  void ReportLeftOut();
 
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
   void SetAttribute(int k);
   // The number of a value (Val); a value beyond the range of a float is
   // refused with CIFImporterException, as is a result d computed from it.
-  double Number(std::string_view value) const;
+  // A value that is not a number (nor a place-holder '?' or '.', which
+  // reads as 0) is refused, naming the value, its line and the item `f`.
+  double Number(std::string_view value, Field f) const;
   double InRange(double d, std::string_view value) const;
   // Appends an operation (or a piece of one) to the worksheet's Symmetry,
   // refusing one whose numbers or terms lie beyond the range of a float.
@@ -164,4 +188,8 @@ private:
   std::int64_t blocksSeen_ = 0;   // data-block headers met by the last reading
   std::string tag_;               // the tag of the item being read
   std::vector<Field> columns_;    // the columns of the loop being read
+  std::int64_t firstAtomBlock_ = -1;  // the first later block with atoms
+  std::string hallName_, hmName_, symNo_;  // the space group as named
+  bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
+  std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
 };

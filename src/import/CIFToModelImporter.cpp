@@ -44,7 +44,13 @@ void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   }
 }
 
-void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) { Destination().WorkSheet1 = std::move(ws); }
+void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) {
+  Model& m = Destination();
+  // The model is named after the block that was read, whatever blocks
+  // follow it.
+  if (ws) m.Myname = ws->Title;
+  m.WorkSheet1 = std::move(ws);
+}
 
 // --- CIFToModelImporterSub ---------------------------------------------------
 

@@ -7,7 +7,8 @@
 //                           model's Atoms (the object itself, moved in), the
 //                           model's Myname follows every data-block name, and
 //                           its WorkSheet1 becomes the reader's own worksheet
-//                           once the reading is over.  After an atom it
+//                           once the reading is over, when Myname becomes the
+//                           name of the block that was read.  After an atom it
 //                           raises Idle, at most once every 0.2 s (the first
 //                           atom always raises it);
 //   CIFToModelImporterSub   drives the progress sheet from Start, Idle and

@@ -26,6 +26,27 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr const char* kReadError = "The CIF file could not be read to its end.";
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCif2Magic = "#\\#CIF_2.0";
+
+// The opening of a CIF 2.0 list or table at the first non-blank byte of
+// `line`: its index, or npos.
+std::size_t BracketAt(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  return i < line.size() && (line[i] == '[' || line[i] == '{') ? i : std::string_view::npos;
+}
+
+// The opening of a CIF 2.0 triple-quoted string at the first non-blank
+// byte of `line`: its index, or npos.
+std::size_t TripleQuoteAt(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i + 3 <= line.size() && (line[i] == '\'' || line[i] == '"') && line[i + 1] == line[i] && line[i + 2] == line[i])
+    return i;
+  return std::string_view::npos;
+}
+
 // The closing quote of a quoted value that opens at s[open]: the next byte
 // equal to it that is followed by a blank or by the end of the line; null
 // when there is none.
@@ -79,6 +100,7 @@ void CIFTokenizer::Clear() {
   rowsCounted_ = 0;
   lineNo_ = 0;
   afterField_ = false;
+  cif2_ = false;
   pending_ = {};
 }
 
@@ -127,9 +149,14 @@ std::string_view CIFTokenizer::ReadLine() {
     const bool ended = i < end_ && !(base[i] == '\r' && i + 1 == end_ && !eof_);
     if (ended || eof_) {
       if (next_ >= end_) return {};
-      const std::string_view line(base + next_, i - next_);
+      std::string_view line(base + next_, i - next_);
       next_ = (i + 1 < end_ && base[i] == '\r' && base[i + 1] == '\n') ? i + 2 : std::min(i + 1, end_);
-      ++lineNo_;
+      if (++lineNo_ == 1) {
+        // A UTF-8 byte-order mark before the first line is no part of it;
+        // the CIF 2.0 magic comment opens the first line of a CIF 2.0 file.
+        if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+        cif2_ = line.starts_with(kCif2Magic);
+      }
       return line;
     }
     Refill();
@@ -167,6 +194,16 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
   }
   std::string_view rest = line;
   for (;;) {
+    if (cif2_) {
+      if (const std::size_t open = TripleQuoteAt(rest); open != std::string_view::npos) {
+        ReadTripleQuoted(rest.substr(open), line, token);
+        return true;
+      }
+      if (const std::size_t open = BracketAt(rest); open != std::string_view::npos) {
+        ReadBracketed(rest.substr(open), line, token);
+        return true;
+      }
+    }
     const bool found = PartToken(rest, token, pos);
     rest = rest.substr(pos);
     if (found) {
@@ -212,6 +249,94 @@ void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token
   token = value;
   line = {};
   afterField_ = true;
+}
+
+void CIFTokenizer::ReadTripleQuoted(std::string_view rest, std::string_view& line, std::string_view& token) {
+  const std::int64_t opening = lineNo_;
+  const std::string delimiter(rest.substr(0, 3));
+  rest.remove_prefix(3);
+  std::size_t close = rest.find(delimiter);
+  if (close != std::string_view::npos) {
+    // Within one line: the value is a view into it, like any other token.
+    token = rest.substr(0, close);
+    line = rest.substr(close + 3);
+    return;
+  }
+  // The string runs over lines: its lines are gathered, joined by LF.
+  std::string& value = field_;
+  value.assign(rest);
+  for (;;) {
+    if (AtEnd())
+      throw CIFImporterException("Unterminated string: the string that begins with " + delimiter + " in line " +
+                                 std::to_string(opening) + " of the CIF file has no closing " + delimiter + ".");
+    const std::string_view t = ReadLine();
+    value.push_back('\n');
+    close = t.find(delimiter);
+    if (close != std::string_view::npos) {
+      value.append(t.substr(0, close));
+      line = t.substr(close + 3);
+      break;
+    }
+    value.append(t);
+  }
+  token = value;
+}
+
+void CIFTokenizer::ReadBracketed(std::string_view rest, std::string_view& line, std::string_view& token) {
+  const std::int64_t opening = lineNo_;
+  const char open = rest[0];
+  std::string& value = field_;
+  bool gathered = false;
+  int depth = 0;
+  std::string quote;  // the delimiter of the string being passed over
+  std::string_view t = rest;
+  for (;;) {
+    std::size_t i = 0;
+    std::size_t keep = t.size();  // the bytes of the line that belong to the value
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (!quote.empty()) {
+        if (t.compare(i, quote.size(), quote) == 0) {
+          i += quote.size() - 1;
+          quote.clear();
+        }
+      } else if (c == '\'' || c == '"') {
+        quote.assign(t.compare(i, 3, std::string(3, c)) == 0 ? 3 : 1, c);
+        i += quote.size() - 1;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (--depth == 0) break;
+      } else if (c == '#' && (i == 0 || IsBlank(t[i - 1]))) {
+        keep = i;  // a comment runs to the end of the line
+        break;
+      }
+    }
+    if (depth == 0 && i < t.size()) {
+      // Closed at byte i of this line.
+      if (gathered) {
+        value.append(t.substr(0, i + 1));
+        token = value;
+      } else {
+        token = t.substr(0, i + 1);
+      }
+      line = t.substr(i + 1);
+      return;
+    }
+    // The line ends inside the value; only a triple-quoted string goes on.
+    if (quote.size() == 1) quote.clear();
+    if (gathered)
+      value.append(t.substr(0, keep));
+    else
+      value.assign(t.substr(0, keep));
+    gathered = true;
+    if (AtEnd())
+      throw CIFImporterException(std::string("Unterminated ") + (open == '[' ? "list" : "table") +
+                                 ": the value that begins with " + open + " in line " + std::to_string(opening) +
+                                 " of the CIF file has no closing " + (open == '[' ? "]" : "}") + ".");
+    t = ReadLine();
+    value.push_back('\n');
+  }
 }
 
 void CIFTokenizer::PushBack(std::string_view& line, std::string_view token) {

@@ -17,6 +17,12 @@
 //     line;
 //   - a ';' as the first byte of a line taken from the file opens a text field
 //     that runs to the next line beginning with ';'.
+// A UTF-8 byte-order mark at the very start of the file is skipped.  In a
+// CIF 2.0 file (its first line begins with the magic comment "#\#CIF_2.0")
+// a value may also be a string between three single or three double quotes
+// that runs to the next three equal quotes, over several lines if need be:
+// it is one value, whatever it holds.  A list [...] or a table {...} of a
+// CIF 2.0 file is one token too, with its brackets.
 //
 // Tokens and the rest of the current line are views into the window, which
 // moves on only once the current line is used up.  A token stays valid until
@@ -108,6 +114,12 @@ private:
   void Refill();
   std::size_t FindLF(std::size_t from) const;
   void ReadTextField(std::string_view& line, std::string_view& token);
+  // A triple-quoted string whose opening quotes begin `rest`, a part of the
+  // current line; `line` is left holding what follows its closing quotes.
+  void ReadTripleQuoted(std::string_view rest, std::string_view& line, std::string_view& token);
+  // A CIF 2.0 list or table whose opening bracket begins `rest`: the whole
+  // of it, brackets, strings and nested lists included, is one token.
+  void ReadBracketed(std::string_view rest, std::string_view& line, std::string_view& token);
 
   std::FILE* file_ = nullptr;
   std::size_t window_ = kWindow;
@@ -129,8 +141,10 @@ private:
   // Set when a text field has just closed: the line after its closing line
   // is still in the stream, and the current line is empty.
   bool afterField_ = false;
-  // The value of the last text field.
+  // The value of the last text field (or multi-line string).
   std::string field_;
+  // The file begins with the CIF 2.0 magic comment.
+  bool cif2_ = false;
   // Tokens given back, used in turn; pending_ is what is left to scan of
   // them.
   std::string pushed_[2];

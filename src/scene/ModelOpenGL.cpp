@@ -1,6 +1,7 @@
 #include "scene/ModelOpenGL.h"
 
 #include "import/AtomArray.h"
+#include "import/CIFImporterException.h"
 #include "import/CIFToModelImporter.h"
 #include "import/WSToModelImporter.h"
 #include "platform/MsgBox.h"
@@ -71,6 +72,10 @@ bool ModelOpenGL::InitializeWithCIF(platform::Window* w, const std::filesystem::
   m_isStandAlone = isStandAlone;
   if (!mFiles::FileExists(file)) return false;
   if (CIFToModelImportThread::ImportByThread(w, file, *this)) return false;
+  // Nothing to draw: the load fails rather than show an empty cell.
+  if (Atoms.empty())
+    throw CIFImporterException("The CIF file \"" + file.filename().string() +
+                               "\" holds no atom positions that the program can read.");
   return pInitializeFromAtoms(w, false);
 }
 

@@ -72,7 +72,8 @@ public:
   // build and of the worksheet import).  True when the scene is ready;
   // false when the file is missing ("Error processing the opened file" for
   // a worksheet, nothing for a CIF file) or a step was cancelled.  A
-  // reader's exception passes on.
+  // reader's exception passes on; a CIF file that gives no atom the reader
+  // can place fails with a CIFImporterException that says so.
   bool InitializeWithCIF(platform::Window* w, const std::filesystem::path& file, bool isStandAlone);
   bool InitializeWithWS(platform::Window* w, const std::filesystem::path& file, bool isStandAlone);
 

@@ -324,6 +324,27 @@ TEST_F(Routing, CommandLineEventsAreDeliveredInOrder) {
   EXPECT_EQ(window->LoadRequests.size(), 3u);
 }
 
+TEST_F(Routing, CommandLineNamesThatAreNoFileGetTheOpenDialogsMessage) {
+  using K = App::LaunchEvent::Kind;
+  const fs::path cif = s.File("present.cif");
+  const fs::path missing = cif.parent_path() / "missing.cif";
+  const fs::path folder = cif.parent_path() / "folder.cif";
+  fs::create_directory(folder);
+  FakeMessages messages;
+  app->LaunchEvents = {{K::OpenDocument, QString::fromStdString(missing.string())},
+                       {K::OpenDocument, QString::fromStdString(folder.string())},
+                       {K::OpenDocument, QString::fromStdString(cif.string())}};
+  app->DeliverLaunchEvents();
+  // Each is said once, as File > Open's dialog says it; the file that
+  // exists still opens.
+  const auto message = [](const fs::path& p) {
+    return p.string() + "\nFile not found.\nPlease verify the correct file name was given.";
+  };
+  EXPECT_EQ(messages.shown, (std::vector<std::string>{message(missing), message(folder)}));
+  ASSERT_EQ(window->LoadRequests.size(), 1u);
+  EXPECT_EQ(window->LoadRequests[0].file, cif);
+}
+
 TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
   using K = App::LaunchEvent::Kind;
   const fs::path cif = s.File("first.cif");

@@ -36,7 +36,7 @@ TEST(CIFImporter, SmallMoleculeLoopGivesOneAtomPerRow) {
          "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
          "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
          "Fe1 Fe2+ 0.1 0.2 0.3 0.0125(3) 1\n"
-         "O1 O2- 0.5(1) ? . 0.02 0.5\n"
+         "O1 O2- 0.5(1) 0 0 ? .\n"
          "Xx1 Q 0.7 0.8 0.9 0.01 1\n");
   const auto& a = t.r.Atoms;
   ASSERT_EQ(a.size(), 3u);
@@ -50,9 +50,10 @@ TEST(CIFImporter, SmallMoleculeLoopGivesOneAtomPerRow) {
   EXPECT_EQ(a[1].Name, "O1");
   EXPECT_EQ(a[1].Type, 8);
   EXPECT_EQ(a[1].X, 0.5);
-  EXPECT_EQ(a[1].Y, 0.0); // ?
-  EXPECT_EQ(a[1].Z, 0.0); // .
-  EXPECT_EQ(a[1].Occupancy, 0.5);
+  EXPECT_EQ(a[1].Y, 0.0);
+  EXPECT_EQ(a[1].Z, 0.0);
+  EXPECT_EQ(a[1].Thermal, 0.0);   // ?
+  EXPECT_EQ(a[1].Occupancy, 0.0); // .
   EXPECT_EQ(a[2].Type, -1);
   ASSERT_TRUE(t.r.WS);
   EXPECT_EQ(t.r.WS->Title, "test");
@@ -218,7 +219,8 @@ TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
        "Si1 0.1 0.2 0.3 ", 1},
       {"loop keywords", "data_x ", "loop_ ", 0},
       {"small loops", "data_x ", "loop_ _atom_site_label 'O1' loop_ _a 1 ", 1},
-      {"loops of a later block", "data_x data_y ", "loop_ _atom_site_label O1 loop_ _a 1 ", 0},
+      // The first block holds no atoms: the atoms of the second are read.
+      {"loops of a later block", "data_x data_y ", "loop_ _atom_site_label O1 loop_ _a 1 ", 1},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -264,7 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "x, y, z;-x, y+1/2, -z."},
         SymmetryCase{"pdbx spelling", "_pdbx_struct_oper_list.symmetry_operation 'x,y,z'\n", "x,y,z."},
         SymmetryCase{"already ends in a period", "_symmetry_equiv_pos_as_xyz x,y,z.\n", "x,y,z."},
-        SymmetryCase{"none", "_symmetry_Int_Tables_number 14\n", ""}),
+        SymmetryCase{"none, a group number beyond the tables", "_symmetry_Int_Tables_number 231\n", ""},
+        // Named but not listed: the group's operations, as if listed.
+        SymmetryCase{"by number", "_symmetry_Int_Tables_number 14\n", "x,y,z;-x,y+1/2,-z+1/2;-x,-y,-z;x,-y+1/2,z+1/2."},
+        SymmetryCase{"by H-M name", "_symmetry_space_group_name_H-M 'P 21/c'\n",
+                     "x,y,z;-x,y+1/2,-z+1/2;-x,-y,-z;x,-y+1/2,z+1/2."},
+        SymmetryCase{"by Hall symbol before the name", "_space_group.name_H-M_alt 'P 21/c'\n_space_group.name_Hall '-P 2ac'\n",
+                     "x,y,z;-x+1/2,-y,z+1/2;-x,-y,-z;x+1/2,y,-z+1/2."},
+        SymmetryCase{"listed before named", "_symmetry_space_group_name_H-M 'P 21/c'\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n",
+                     "x,y,z."}),
     [](const ::testing::TestParamInfo<SymmetryCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFImporter, SpaceGroupNumberAboveTheTablesWithoutOperationsIsWrong) {
@@ -295,13 +305,14 @@ TEST(CIFImporter, LaterBlocksPassTagsAndValuesOverTokenByToken) {
   // In the second block a tag's value is a token of its own: a value that
   // reads "loop_" starts an atom loop that is counted, and the items there
   // change nothing.
-  Read t("data_first\n_cell_length_a 3\n"
+  Read t("data_first\n_cell_length_a 3\n_atom_site_label A1\n"
          "data_second\n_publ_note 'loop_'\n_atom_site_label\n_atom_site_fract_x\nB1 0.1\nB2 0.2\n"
          "_cell_length_a 9\n_atom_site_label Z9\n");
-  EXPECT_EQ(t.r.Events, (V{"Start", "DataName first", "SaveAtomNum 0 0", "DataName second", "SaveAtomNum 1 2",
-                           "NewWorkSheet1", "Finish"}));
+  EXPECT_EQ(t.r.Events, (V{"Start", "DataName first", "SaveAtomNum 0 1", "NewAtom A1", "DataName second",
+                           "SaveAtomNum 1 2", "NewWorkSheet1", "Finish"}));
   EXPECT_EQ(t.r.WS->Cell[0], 3.0);
-  EXPECT_TRUE(t.r.Atoms.empty());
+  ASSERT_EQ(t.r.Atoms.size(), 1u);
+  EXPECT_EQ(t.r.Atoms[0].Name, "A1");
 }
 
 TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "62", 8, 59},
         RealFile{"no42.cif", "ATO", Cell{20.914, 20.914, 5.061, 90, 90, 120}, "166", 36, 5},
         RealFile{"zeolite_clo.cif", "CLO", Cell{25.84, 25.84, 25.84, 90, 90, 90}, "221", 48, 19},
-        RealFile{"zeolite_gismondine.cif", "Gismondine", Cell{9.843, 10.023, 10.616, 90, 90, 92.417}, "14", 0, 20}),
+        RealFile{"zeolite_gismondine.cif", "Gismondine", Cell{9.843, 10.023, 10.616, 90, 90, 92.417}, "14", 4, 20}),
     [](const ::testing::TestParamInfo<RealFile>& info) { return ciftest::CaseName(info.param.file); });
 
 // Every file of the data folder, present or added later, reads or fails
@@ -111,10 +111,11 @@ TEST(CIFRealFiles, IntentionallyBadFileFailsWithAClearMessage) {
     r.Import(Data("INTENTIONALLY_BAD_CIF.cif"));
     FAIL() << "no exception";
   } catch (const CIFImporterException& e) {
-    // Its quoted values all read; its cell is impossible.
+    // Its quoted values all read; its misspelt loop_ leaves a coordinate
+    // item whose value is the next tag.
     EXPECT_EQ(e.Message,
-              "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
-              "(alpha = 90, beta = -10.12345, gamma = 210).");
+              "The value _atom_site_occupancy in line 64 of the CIF file is not a number; a number for "
+              "_atom_site_fract_z (an atom's fractional z) was expected there.");
   }
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "NewWorkSheet1"), 0);
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "Finish"), 0);
@@ -198,7 +199,7 @@ TEST(CIFRealFiles, LabelsAndTypeSymbolsWithCharges) {
   EXPECT_EQ(gis.Atoms[0].Occupancy, 0.92);
   EXPECT_EQ(gis.Atoms[0].Thermal, 1.39);
   EXPECT_EQ(gis.Atoms[14].Name, "H2O1");
-  EXPECT_EQ(gis.Atoms[14].Type, -1); // O2-(H2O): the letters OHO name no element
+  EXPECT_EQ(gis.Atoms[14].Type, 8); // O2-(H2O): the letters that open the symbol
   EXPECT_EQ(gis.Atoms[19].Thermal, 17.25);
 
   // Labels with parentheses, '?' thermal values, uncertainties.

@@ -182,14 +182,14 @@ TEST(CIFToModelImporter, AtomsNameFileAndWorksheetGoIntoTheModel) {
   EXPECT_EQ(m.Atoms[2].Z, 0.91860);
 }
 
-TEST(CIFToModelImporter, ModelKeepsTheLastDataBlockNameAndTheFirstBlocksAtoms) {
+TEST(CIFToModelImporter, ModelIsNamedAfterTheFirstBlockAndKeepsItsAtoms) {
   TempFolder dir;
   const auto file = dir.Write("two.cif", Generated(4, "first") + Generated(7, "second") + "data_third\n");
   Model m;
   CIFToModelImporter imp;
   imp.Mode = 2;
   imp.ImportToModel(file, m);
-  EXPECT_EQ(m.Myname, "third");
+  EXPECT_EQ(m.Myname, "first");
   ASSERT_TRUE(m.WorkSheet1);
   EXPECT_EQ(m.WorkSheet1->Title, "first");
   EXPECT_EQ(m.WorkSheet1->Cell, (Cell{10, 11, 12, 90, 95, 90}));
@@ -476,7 +476,7 @@ const std::vector<Expected>& Table() {
        {0.616, 0.0861, 0.0763}},
       {"zeolite_clo.cif", "CLO", {25.84, 25.84, 25.84, 90, 90, 90}, "221", 48, "+x,+y,+z", 19, "O1", "T5",
        {0.0, 0.6811, 0.7651}},
-      {"zeolite_gismondine.cif", "Gismondine", {9.843, 10.023, 10.616, 90, 90, 92.417}, "14", 0, "", 20, "CA", "H2O6",
+      {"zeolite_gismondine.cif", "Gismondine", {9.843, 10.023, 10.616, 90, 90, 92.417}, "14", 4, "x,y,z", 20, "CA", "H2O6",
        {0.1326, 0.762, 0.1794}},
   };
   return table;
@@ -485,10 +485,11 @@ const std::vector<Expected>& Table() {
 // Files of the data folder that must fail, with their message.
 const std::map<std::string, std::string>& Failures() {
   static const std::map<std::string, std::string> failures = {
-      // Its quoted values all read; its cell is impossible.
+      // Its quoted values all read; its misspelt loop_ leaves a coordinate
+      // item whose value is the next tag.
       {"INTENTIONALLY_BAD_CIF.cif",
-       "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
-       "(alpha = 90, beta = -10.12345, gamma = 210)."},
+       "The value _atom_site_occupancy in line 64 of the CIF file is not a number; a number for "
+       "_atom_site_fract_z (an atom's fractional z) was expected there."},
   };
   return failures;
 }

@@ -86,6 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"CR line ends", "a b\rc\r;\rt\r;\rd", V{"a", "b", "c", "t", "d"}},
         TokenCase{"CR LF line ends", "a b\r\nc\r\n;\r\nt\r\n;\r\nd\r\n", V{"a", "b", "c", "t", "d"}},
         TokenCase{"LF line ends", "a b\nc\n;\nt\n;\nd\n", V{"a", "b", "c", "t", "d"}},
+        TokenCase{"a byte-order mark before the first line is skipped", "\xEF\xBB\xBF" "data_x a", V{"data_x", "a"}},
+        TokenCase{"a byte-order mark elsewhere is a token byte", "a \xEF\xBB\xBF" "b", V{"a", "\xEF\xBB\xBF" "b"}},
+        // CIF 2.0: a triple-quoted string is one value, over lines if need be.
+        TokenCase{"CIF 2.0 triple-quoted strings",
+                  "#\\#CIF_2.0\n_t '''a\n_cell b\ndata_c\n;d''' x\n\"\"\"e 'f'\"\"\" '''''' y",
+                  V{"_t", "a\n_cell b\ndata_c\n;d", "x", "e 'f'", "", "y"}},
+        TokenCase{"CIF 2.0 after a byte-order mark", "\xEF\xBB\xBF#\\#CIF_2.0\n'''a\nb'''", V{"a\nb"}},
+        TokenCase{"the magic comment counts on the first line only", "\n#\\#CIF_2.0\n'''a b'''", V{"''a b''"}},
+        TokenCase{"CIF 2.0 lists and tables are one token each",
+                  "#\\#CIF_2.0\n_a [1 'b c' {'k':[2 3]} \"]\"] _n\n_t [1 # note\n'''x\ny''' 2]z {}",
+                  V{"_a", "[1 'b c' {'k':[2 3]} \"]\"]", "_n", "_t", "[1 \n'''x\ny''' 2]", "z", "{}"}},
+        TokenCase{"brackets in a CIF 1.1 file are token bytes", "_a [1 2]", V{"_a", "[1", "2]"}},
         TokenCase{"empty file", "", V{}},
         TokenCase{"blank lines only", "  \n\t\n\n", V{}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return ciftest::CaseName(info.param.name); });
@@ -298,6 +310,14 @@ TEST(CIFTokenizer, UnterminatedTextFieldIsAnError) {
   }
   // An opening line that is the last line of the file.
   EXPECT_THROW(Tokens("_a\n;"), CIFImporterException);
+  try {
+    Tokens("#\\#CIF_2.0\ndata_x\n_a \"\"\"some text\nmore\n");
+    FAIL() << "no exception";
+  } catch (const CIFImporterException& e) {
+    EXPECT_EQ(e.Message,
+              "Unterminated string: the string that begins with \"\"\" in line 3 of the CIF file has no "
+              "closing \"\"\".");
+  }
 }
 
 } // namespace

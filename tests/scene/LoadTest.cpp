@@ -187,13 +187,12 @@ TEST(SceneLoad, NonCrystalDrawsItsOwnAtomsCentredOnTheirBox) {
   EXPECT_EQ(s.Atoms[0].X, -2.0);
 }
 
-TEST(SceneLoad, AFileWithoutAtomsStillLoads) {
+TEST(SceneLoad, AFileWithoutAtomsFailsWithAMessage) {
   ModelOpenGL s;
-  ASSERT_TRUE(s.InitializeWithCIF(nullptr, Data("PDB_4INS_head.cif"), true));
+  EXPECT_THROW(s.InitializeWithCIF(nullptr, Data("PDB_4INS_head.cif"), true), CIFImporterException);
   EXPECT_TRUE(s.Atoms.empty());
-  EXPECT_EQ(s.HQAtoms->GetSize(), 0);
-  EXPECT_EQ(s.Grid->GetSize(), 12);
-  EXPECT_TRUE(s.ConfigWindow);
+  EXPECT_FALSE(s.HQAtoms);
+  EXPECT_FALSE(s.ConfigWindow);
 }
 
 TEST(SceneLoad, ReaderExceptionsPassToTheCaller) {

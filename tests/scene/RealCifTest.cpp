@@ -11,6 +11,7 @@
 #include "ElementTableEnvironment.h"
 
 #include "crystal/Model.h"
+#include "import/CIFImporterException.h"
 #include "import/CIFToModelImporter.h"
 #include "scene/ModelOpenGL.h"
 #include "worksheet/WorkSheet1.h"
@@ -188,6 +189,11 @@ TEST_P(RealCifScene, SpheresForTheUnitRangeAreTheAtomsOfTheClosedCell) {
   const std::int64_t expected = ClosedCellAtoms(imported);
 
   ModelOpenGL s;
+  if (imported.Atoms.empty()) {
+    // Nothing to draw: the load fails with a message.
+    EXPECT_THROW(s.InitializeWithCIF(nullptr, c.file, true), CIFImporterException) << c.name;
+    return;
+  }
   ASSERT_TRUE(s.InitializeWithCIF(nullptr, c.file, true));
   ASSERT_TRUE(s.HQAtoms);
   EXPECT_EQ(s.HQAtoms->GetSize(), expected) << c.name;

@@ -107,6 +107,21 @@ TEST_F(ModelViewDrawing, EveryCIFOfTheTestDataIsDrawnAsSpheres) {
   }
 }
 
+TEST_F(ModelViewDrawing, TheTitleIsTheNameOfTheBlockDrawn) {
+  struct Case {
+    const char* file;
+    const char* title;
+  };
+  // Publication details first, atoms in data_I; two blocks with atoms.
+  for (const Case& c : {Case{"global_first.cif", "I"}, Case{"two_blocks.cif", "first"}}) {
+    Load(kData / "cif-cases" / c.file);
+    ASSERT_TRUE(w->ModelShown()) << c.file;
+    EXPECT_EQ(w->Title(), c.title);
+    EXPECT_EQ(w->windowTitle(), c.title);
+    EXPECT_GT(Drawn(Frame()), 500) << c.file;
+  }
+}
+
 TEST_F(ModelViewDrawing, ModeButtonsActAsOneRadioGroup) {
   Load(kData / "LaCl3.cif");
   QTest::mouseClick(w->tbSwitch[2], Qt::LeftButton);
