@@ -1,5 +1,7 @@
 #include "import/WSImporter.h"
 
+#include "util/MemoryBudget.h"
+
 #include "crystal/mAtom.h"
 #include "import/UnitCellCheck.h"
 #include "platform/MsgBox.h"
@@ -50,6 +52,8 @@ std::string Shown(std::string_view value) {
 }  // namespace
 
 WSImporter::WSImporter(bool isStandAlone) : m_isStandAlone(isStandAlone) {}
+
+double WSImporter::BytesPerImportedRow() { return 1.25 * 2.0 * static_cast<double>(sizeof(Atom)); }
 
 WSImporter::~WSImporter() = default;
 
@@ -105,9 +109,12 @@ void WSImporter::Import(const fs::path& worksheet) {
 
   try {
     // The worksheet; a reader failure has shown its own message and leaves
-    // the worksheet as far as it was read.
+    // the worksheet as far as it was read.  A worksheet of the suite has
+    // been read by the view already, which told of any problem and left the
+    // view stand-alone then: the problems are listed here only for a
+    // worksheet the view took as whole (one changed since).
     m_clWS = std::make_shared<WorkSheet1>();
-    m_clWS->LoadFromFile(worksheet);
+    m_clWS->LoadFromFile(worksheet, !m_isStandAlone);
     NewWorkSheet(m_clWS);
 
     // A crystal's cell divides its coordinates and shapes the view.
@@ -158,6 +165,21 @@ void WSImporter::pReadAtoms(const std::function<void()>& finish) {
     pFail(kNoAtoms);
     finish();
     return;
+  }
+  // A table (a view above all) may yield more rows than the memory holds:
+  // refused before any is read.
+  {
+    const bool crystal = m_clWS && m_clWS->m_isCrystal;
+    const double perRow = RowCost ? RowCost(n, crystal) : BytesPerImportedRow();
+    const std::string refusal = util::MemoryRefusal(
+        "The atom table of the database file", static_cast<double>(n), "atoms", static_cast<double>(n) * perRow,
+        util::AvailableMemory(), "The atom table of the database file is unbounded.",
+        "The file is too large to be shown.");
+    if (!refusal.empty()) {
+      pFail(refusal);
+      finish();
+      return;
+    }
   }
 
   Start(n);

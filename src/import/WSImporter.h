@@ -94,6 +94,15 @@ public:
   // empty text when the cell is valid.
   static std::string InvalidCellMessage(const std::array<double, 6>& cell);
 
+  // The bytes one row costs once imported and shown, for `rows` rows of a
+  // crystal or not: the import refuses a table whose rows would not fit in
+  // the memory available before it reads them.  Empty: the importer's own
+  // share (BytesPerImportedRow).
+  std::function<double(std::int64_t rows, bool crystal)> RowCost;
+  // The atom a row becomes and the copy the model keeps of it, with a
+  // quarter more for the allocator.
+  static double BytesPerImportedRow();
+
   bool m_bIsCanceled = false;
   // The atom the next row is read into.
   Atom m_clActiveAtom;

@@ -70,6 +70,7 @@ void WSToModelImporterThread::Event_Run() {
     if (!PourModel) throw NilObjectException("No model to import the worksheet into.");
     WSToModelImporterSub importer(m_isStandAlone);
     importer.ProgressWindow = ProgressWindow;
+    importer.RowCost = RowCost;
     importer.ImportToModel(FileWS, *PourModel);
     m_bIsFailed.store(importer.IsFailed());
   } catch (...) {
@@ -81,8 +82,10 @@ void WSToModelImporterThread::Event_Run() {
 }
 
 bool WSToModelImporterThread::ImportByThread(platform::Window* w, const std::filesystem::path& file,
-                                             Model& model, bool isStandAlone) {
+                                             Model& model, bool isStandAlone,
+                                             std::function<double(std::int64_t rows, bool crystal)> rowCost) {
   WSToModelImporterThread thread(isStandAlone);
+  thread.RowCost = std::move(rowCost);
   thread.FileWS = file;
   thread.PourModel = &model;
   const bool canceled =

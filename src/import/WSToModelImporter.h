@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class Model;
@@ -112,10 +113,13 @@ public:
 
   // Runs the import behind a new sheet titled "WS importer" over `w` (see
   // the top of this file).  True when the load is to fail.
+  // `rowCost` becomes the importer's RowCost.
   static bool ImportByThread(platform::Window* w, const std::filesystem::path& file, Model& model,
-                             bool isStandAlone);
+                             bool isStandAlone,
+                             std::function<double(std::int64_t rows, bool crystal)> rowCost = {});
 
   std::filesystem::path FileWS;
+  std::function<double(std::int64_t rows, bool crystal)> RowCost;
   Model* PourModel = nullptr;
   ::ProgressWindow::ProgressWindow* ProgressWindow = nullptr;
 

@@ -6,6 +6,7 @@
 #include "import/WSToModelImporter.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
+#include "scene/RangeMemory.h"
 #include "util/FileHelpers.h"
 #include "worksheet/WorkSheet1.h"
 
@@ -85,7 +86,13 @@ bool ModelOpenGL::InitializeWithWS(platform::Window* w, const std::filesystem::p
     MsgBox("Error processing the opened file");
     return false;
   }
-  if (WSToModelImporterThread::ImportByThread(w, file, *this, isStandAlone)) return false;
+  // A non-crystal shows every row as a sphere: the rows are charged the
+  // whole path from the import to the drawn frame.
+  const auto rowCost = [](std::int64_t rows, bool crystal) {
+    const double imported = WSImporter::BytesPerImportedRow();
+    return crystal ? imported : imported + scene::BytesPerRenderAtom(rows);
+  };
+  if (WSToModelImporterThread::ImportByThread(w, file, *this, isStandAlone, rowCost)) return false;
   Myname = WorkSheet1->Title;
   return pInitializeFromAtoms(w, true);
 }

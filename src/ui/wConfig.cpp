@@ -261,7 +261,7 @@ void wConfig::pbDraw_Action() {
     std::array<float, 6> sorted = saved;
     for (std::size_t i = 0; i < 6; i += 2)
       if (sorted[i + 1] < sorted[i]) std::swap(sorted[i], sorted[i + 1]);
-    const std::string refusal = scene::RangeMemoryMessage(scene.Atoms.size(), sorted);
+    const std::string refusal = scene::RangeMemoryMessage(scene.Atoms, sorted);
     if (!refusal.empty()) {
       MsgBox(refusal);
       return;

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -16,6 +19,40 @@ namespace {
     message += sqlite3_errmsg(db);
   }
   throw DatabaseException(message);
+}
+
+// The database file as an SQLite URI: every byte outside the unreserved
+// ones percent-encoded, so '?', '#' and '%' in a name stay part of it.
+std::string FileUri(const std::string& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : file) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// True when the file's header marks it for write-ahead logging (read and
+// write versions 2 at bytes 18 and 19).
+bool IsWalDatabase(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  unsigned char header[20] = {};
+  const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  return read && (header[18] == 2 || header[19] == 2);
+}
+
+bool Exists(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::exists(file, ec);
 }
 
 }  // namespace
@@ -142,8 +179,15 @@ bool SQLiteDatabase::Connect() {
   error_.clear();
   sqlite3* db = nullptr;
   const std::string file = DatabaseFile.string();
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  // A database in write-ahead-log mode makes even a read-only connection
+  // create its "-wal" and "-shm" files beside it.  When there is no log
+  // (every change is in the file itself) it is opened as immutable, which
+  // reads the file alone and leaves nothing in the user's folder; a log
+  // that is there holds changes that must be read through it.
+  const bool immutable = IsWalDatabase(file) && !Exists(file + "-wal");
+  const std::string name = immutable ? FileUri(file) + "?immutable=1" : file;
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     error_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (db) sqlite3_close_v2(db);

@@ -5,6 +5,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/RuntimeException.h"
+#include "scene/RangeMemory.h"
 #include "view/RotationCentre.h"
 #include "view/ViewAxes.h"
 
@@ -16,23 +17,10 @@ namespace view {
 
 namespace {
 
-// Sphere-mesh detail (nH, nV) by the number of spheres: fewer than `below`.
-struct MeshDetail {
-  std::int64_t below;
-  int nH;
-  int nV;
-};
-// A first display counts every sphere; a rebuild counts the visible ones and
-// keeps 6 x 3 up to 499999, so it may show finer spheres than the first.
-constexpr MeshDetail kMeshDetails[] = {
-    {50000, 20, 10}, {100000, 12, 6}, {200000, 8, 4}, {400000, 6, 3}, {INT64_MAX, 4, 2}};
-constexpr MeshDetail kRebuildMeshDetails[] = {
-    {50000, 20, 10}, {100000, 12, 6}, {200000, 8, 4}, {500000, 6, 3}, {INT64_MAX, 4, 2}};
-
-const MeshDetail& DetailFor(const MeshDetail* table, std::int64_t count) {
-  while (count >= table->below) ++table;
-  return *table;
-}
+using scene::DetailFor;
+using scene::kMeshDetails;
+using scene::kRebuildMeshDetails;
+using scene::MeshDetail;
 
 }  // namespace
 
@@ -131,6 +119,10 @@ bool ViewState::Init() {
 
   Render();
   OpenGLModule::CopyMatrix(m_renderer.ModelViewMatrix(), pInitialModelViewMatrix);
+  // The first frame turns the window-unit translation back into model units,
+  // which may round a stored translation to a neighbouring float: the view
+  // as first shown is the one an untouched window compares with.
+  pInitialModelTranslate.Copy(pModelTranslate);
   m_hasInitialView = true;
   m_bIsUseOrientationMsgAnswered = false;
   return true;
@@ -215,6 +207,8 @@ void ViewState::pTranslationFromWorksheet() {
 }
 
 void ViewState::pSaveOpenedWorksheet() {
+  // No file to write to: the suite's worksheet was refused when it was read.
+  if (m_fiWSPath.empty()) return;
   // The writer reports its own failures; one that leaves by exception is a
   // failed save too, and the view goes on being set up.
   try {

@@ -64,9 +64,11 @@ public:
   // ---- Worksheet -------------------------------------------------------------
 
   // Gives the view the suite's worksheet: a new document, read from `file`.
-  // An empty path only forgets the file.  A missing file, or one that cannot
-  // be read, is reported and leaves the view stand-alone without a file, so
-  // nothing is ever written over it.
+  // An empty path only forgets the file.  A missing file, one that cannot
+  // be read, or one read only in part (cut short or not well formed; its
+  // problems are listed in the message), is reported and leaves the view
+  // stand-alone without a file and with a new document, so nothing is ever
+  // written over it.
   void SetWSfile(const std::filesystem::path& file);
 
   // ---- View set-up and camera ------------------------------------------------
@@ -157,9 +159,13 @@ public:
 
   // Writes into the worksheet document and saves it; `use` takes the shown
   // orientation.  Nothing unless in suite mode with a loaded worksheet model
-  // whose view was set up.
+  // whose view was set up.  A failed save, by exception too, is told as
+  // kSaveFailedMessage (with the reason) and never leaves by exception, so
+  // the window closes all the same.
   void UpdateWS(bool use);
-  // True when the view differs from the one Init set up (false before that).
+  // True when the view differs from the one Init set up (false before that):
+  // the matrix by its texts, the translation as the first frame left it, and
+  // the slider against the stored projection as numbers.
   bool ParameterChanged() const;
   // The sphere positions as the last frame drew them: turned by the view
   // matrix's 3x3 part times the drawing scale, without translation.

@@ -59,7 +59,18 @@ void ViewState::SetWSfile(const fs::path& file) {
     problem = shown + kNotRead;
   } else {
     try {
-      m_clWS->LoadFromFile(file);
+      m_clWS->LoadFromFile(file, false);
+      // A worksheet read only in part (cut short, not well formed) is
+      // treated as one that cannot be read: written back, the defaults that
+      // stand in for what was missing would replace the user's values.
+      if (!m_clWS->ReadWhole()) {
+        problem = shown + kNotRead;
+        constexpr std::size_t kListed = 10;
+        const auto& problems = m_clWS->ReadProblems();
+        for (std::size_t i = 0; i < problems.size() && i < kListed; ++i) problem += "\n- " + problems[i];
+        if (problems.size() > kListed) problem += "\n- and " + Str(static_cast<std::int64_t>(problems.size() - kListed)) + " more";
+        m_clWS = std::make_shared<WorkSheet1>();
+      }
     } catch (const std::exception& e) {
       m_clWS = std::make_shared<WorkSheet1>();
       problem = shown + kNotRead + "\n" + e.what();
@@ -135,19 +146,29 @@ void ViewState::pTakeShownView() {
 }
 
 void ViewState::UpdateWS(bool use) {
-  if (m_isStandAlone || !m_isLoaded || !m_hasInitialView) return;
+  // Without a file (the suite's worksheet was missing, unreadable or read
+  // only in part) there is nothing to write to, whatever the mode.
+  if (m_isStandAlone || !m_isLoaded || !m_hasInitialView || m_fiWSPath.empty()) return;
   WorkSheet1& ws = *m_clWS;
-  ws.hasMW = true;
-  ws.useRotation = !ws.m_isCrystal;
-  if (use) {
-    pTakeShownView();
-  } else if (ws.m_isCrystal && ws.Opt8 != m_nCrystalSetting) {
-    ws.Opt8 = m_nCrystalSetting;
-    ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::CHANGED);
-  } else {
-    ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
+  // A save that leaves by exception (a value the writer refuses, a missing
+  // Symmetry file) is told as a failed save, and the window closes all the
+  // same: the old file stays as it was.
+  try {
+    ws.hasMW = true;
+    ws.useRotation = !ws.m_isCrystal;
+    if (use) {
+      pTakeShownView();
+    } else if (ws.m_isCrystal && ws.Opt8 != m_nCrystalSetting) {
+      ws.Opt8 = m_nCrystalSetting;
+      ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::CHANGED);
+    } else {
+      ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
+    }
+    if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    MsgBox(detail.empty() ? std::string(kSaveFailedMessage) : std::string(kSaveFailedMessage) + "\n" + detail);
   }
-  if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
 }
 
 bool ViewState::ParameterChanged() const {
@@ -156,7 +177,7 @@ bool ViewState::ParameterChanged() const {
   if (pModelTranslate.X() != pInitialModelTranslate.X()) return true;
   if (pModelTranslate.Y() != pInitialModelTranslate.Y()) return true;
   if (pModelTranslate.Z() != pInitialModelTranslate.Z()) return true;
-  return Str(m_clWS->GetModelViewProjectionForLastView()) != Str(m_sliderValue);
+  return m_clWS->GetModelViewProjectionForLastView() != static_cast<double>(m_sliderValue);
 }
 
 bool ViewState::pAskToUseOrientation() {

@@ -83,7 +83,17 @@ public:
 
   // Reads the worksheet f into this object.  A missing or unopenable file
   // shows a message and changes nothing; other errors leave by exception.
-  void LoadFromFile(const std::filesystem::path& f);
+  // What was incomplete or not well formed (a block cut short or without
+  // its "END" line, header lines missing, a "ModelViewState" line without
+  // its value, a last line without its line end, an unreadable value) is kept in ReadProblems and,
+  // when `showProblems` holds, listed in one message.  Such a file was read
+  // only in part, defaults standing in for what was missing: it must not be
+  // written back.
+  void LoadFromFile(const std::filesystem::path& f, bool showProblems = true);
+  // The problems of the last LoadFromFile (empty when it read the file whole).
+  const std::vector<std::string>& ReadProblems() const { return m_readProblems; }
+  // True when the last LoadFromFile read a well-formed, complete file.
+  bool ReadWhole() const { return m_readProblems.empty(); }
   // Writes this object to f, replacing the file.  The whole text is composed
   // first, so a value that cannot be written leaves the old file as it was;
   // the text then goes to f as WriteWholeFile (WorkSheetFileWriting.h) puts
@@ -359,6 +369,7 @@ public:
   bool useRotation = false;
 
 private:
+  std::vector<std::string> m_readProblems;
   bool m_bIsModelViewInfoUpdate = false;
   double m_dModelViewProjectionControl = 0;
   double m_dProjectionForLastView = 0;
@@ -380,6 +391,7 @@ private:
   // What the block readers share during one LoadFromFile.
   struct ReadState {
     bool symmetryGathered = false;       // a Symmetry block has begun the Symmetry text
+    bool headerCut = false;              // the file ends among the 16 header lines
     std::vector<std::string> problems;   // what was incomplete or not well formed
     bool trimModelViewMatrix = false;    // LoadModelView: trim the Matrix lines first
     bool touchNonZeroFlag = true;        // set IsNonZeroMatrix3x3 from the Matrix
@@ -389,7 +401,7 @@ private:
   static void pReportReadProblems(const std::filesystem::path& f, const ReadState& state);
 
   // The 16 header lines.
-  void pReadHeader(worksheet::LineReader& in);
+  void pReadHeader(worksheet::LineReader& in, ReadState& state);
   std::string pComposeHeader() const;
 
   // Block dispatch (WorkSheet1Blocks.cpp).  Each reader is entered after

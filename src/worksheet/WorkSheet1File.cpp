@@ -73,12 +73,21 @@ bool IsWritable(const fs::path& f) {
 
 // ---- Reading --------------------------------------------------------------------
 
-void WorkSheet1::LoadFromFile(const fs::path& f) {
+void WorkSheet1::LoadFromFile(const fs::path& f, bool showProblems) {
+  m_readProblems.clear();
   if (!worksheet::FileChosen(f)) return;
   std::string text;
   if (!worksheet::ReadFileText(f, text)) {
     MsgBox(kOpenFailed);
     return;
+  }
+  // Every line the writer puts out ends with a line end: a last line
+  // without one was cut in the middle, unless it is a block's whole "END".
+  bool lastLineCut = false;
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+    const std::size_t start = text.find_last_of("\r\n");
+    const std::string_view last = std::string_view(text).substr(start == std::string::npos ? 0 : start + 1);
+    lastLineCut = !platform::EqualsIgnoringCase(last, "END");
   }
 
   m_isCrystal = true;
@@ -96,44 +105,68 @@ void WorkSheet1::LoadFromFile(const fs::path& f) {
   m_iViewAxisForLastView = 0;
 
   worksheet::LineReader in(std::move(text));
-  pReadHeader(in);
-
   ReadState state;
-  while (!in.AtEnd()) {
-    const std::string line = in.ReadLine();
-    if (const auto block = BlockOfKeywordLine(line)) pReadBlock(*block, in, state);
+  pReadHeader(in, state);
+
+  std::string line;
+  bool lineInHand = false;
+  while (lineInHand || !in.AtEnd()) {
+    if (!lineInHand) line = in.ReadLine();
+    lineInHand = false;
+    if (const auto block = BlockOfKeywordLine(line)) {
+      pReadBlock(*block, in, state);
+    } else if (platform::EqualsIgnoringCase(line, "ModelViewState")) {
+      // The state's value line must follow; a keyword line there is read
+      // as the block it opens.
+      const bool ended = in.AtEnd();
+      line = in.ReadLine();
+      if (ended || Trim(line).empty() || BlockOfKeywordLine(line))
+        state.problems.push_back("the \"ModelViewState\" line has no value after it");
+      lineInHand = !ended && BlockOfKeywordLine(line).has_value();
+    }
   }
-  pReportReadProblems(f, state);
+  if (lastLineCut) state.problems.push_back("the file's last line has no line end: the file was cut short");
+  m_readProblems = state.problems;
+  if (showProblems) pReportReadProblems(f, state);
 }
 
-void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
+void WorkSheet1::pReadHeader(worksheet::LineReader& in, ReadState& state) {
+  // Every header line must be there: a file that ends among them was cut
+  // short, and the lines it lacks would read as zeros.
+  auto nextLine = [&in, &state]() {
+    if (in.AtEnd() && !state.headerCut) {
+      state.headerCut = true;
+      state.problems.push_back("the file ends inside its 16 header lines");
+    }
+    return in.ReadLine();
+  };
   // Line 1: the version.
   {
-    const std::string v = Trim(in.ReadLine());
+    const std::string v = Trim(nextLine());
     if (platform::EqualsIgnoringCase(v, "form1"))
       m_sVersion = "v3.6";
     else
       m_sVersion = v.substr(0, v.find(' '));
   }
   // Line 2: the title.
-  Title = Trim(Mid(in.ReadLine(), 1, 72));
+  Title = Trim(Mid(nextLine(), 1, 72));
   // Line 3: the cell.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     for (int i = 0; i < 6; ++i) Cell[i] = Number(Mid(line, 12 * i + 1, 12));
   }
   // Line 4: the symmetry name and operation count are not read back.
-  in.ReadLine();
+  nextLine();
   // Line 5: the atom parameters.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     FNAME = Trim(Mid(line, 1, 46));
     nAtoms = worksheet::ToInteger(Number(Mid(line, 47, 5)));
     BOVER = Number(Mid(line, 52, 8));
   }
   // Line 6: selection control.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     PhaseGratingSetup = int2bool(IntegerOf(Mid(line, 1, 1)));
     MultisliceCalculation = int2bool(IntegerOf(Mid(line, 2, 1)));
     nSlice = IntegerOf(Mid(line, 3, 4));
@@ -142,7 +175,7 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   }
   // Line 7: voltage, tilt and control.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     VOLT = Number(Mid(line, 1, 8));
     for (int i = 0; i < 3; ++i) TILT0[i] = Number(Mid(line, 12 * i + 9, 12));
     UTLIM = Number(Mid(line, 45, 4));
@@ -150,7 +183,7 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   }
   // Line 8: output control.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     NDSF = Number(Mid(line, 1, 4));
     SMAX = Number(Mid(line, 5, 8));
     HSCALE = Number(Mid(line, 13, 6));
@@ -162,7 +195,7 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   }
   // Line 9: numerical map range.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     FMIN1 = Number(Mid(line, 1, 4));
     FMAX1 = Number(Mid(line, 5, 4));
     FMD1 = MapFMD(Val(Mid(line, 9, 4)));
@@ -172,17 +205,17 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   }
   // Line 10: half-tone range.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     XMIN = Number(Mid(line, 1, 4));
     XMAX = Number(Mid(line, 5, 4));
     YMIN = Number(Mid(line, 9, 4));
     YMAX = Number(Mid(line, 13, 4));
   }
   // Line 11: "Preference", not read back.
-  in.ReadLine();
+  nextLine();
   // Line 12: units, scattering, thickness unit, execution mode; one column each.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     Opt1 = IntegerOf(Mid(line, 1, 1));
     Opt2 = IntegerOf(Mid(line, 2, 1));
     Opt3 = IntegerOf(Mid(line, 3, 1));
@@ -202,10 +235,10 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
     m_iExecutionMode = Mid(line, 7, 1) == "1" ? 1 : 0;
   }
   // Line 13: the crystal setting.
-  Opt8 = IntegerOf(Mid(in.ReadLine(), 1, 1));
+  Opt8 = IntegerOf(Mid(nextLine(), 1, 1));
   // Line 14: half tone.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     Opt10 = IntegerOf(Mid(line, 1, 1));
     Xbrightness = static_cast<float>(Number(Mid(line, 2, 9)));
     Xcontrast = static_cast<float>(Number(Mid(line, 11, 9)));
@@ -213,13 +246,13 @@ void WorkSheet1::pReadHeader(worksheet::LineReader& in) {
   }
   // Line 15: dynamical calculation.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     Xrange = static_cast<float>(Number(Mid(line, 1, 10)));
     Xslice = static_cast<float>(Number(Mid(line, 11, 10)));
   }
   // Line 16: numeric output format.
   {
-    const std::string line = in.ReadLine();
+    const std::string line = nextLine();
     XIFM2 = worksheet::ToInteger(Number(Mid(line, 1, 10)));
     XIFM3 = worksheet::ToInteger(Number(Mid(line, 11, 10)));
   }

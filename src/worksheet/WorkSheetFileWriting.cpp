@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,7 +53,38 @@ WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
   return written && closed ? WriteResult::Done : WriteResult::NotWritten;
 }
 
+constexpr std::string_view kTempPrefix = ".lumivane-saving-";
+
+// The process number in the name of a file this program saves through,
+// ".lumivane-saving-<pid>-<n>"; 0 for any other name.
+pid_t SavingFileProcess(std::string_view name) {
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return 0;
+  name.remove_prefix(kTempPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  const auto digits = [](std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)) || dash > 9) return 0;
+  pid_t pid = 0;
+  for (char c : name.substr(0, dash)) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
 }  // namespace
+
+void RemoveLeftoverSavingFiles(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = SavingFileProcess(name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    // Only the file of a save whose process has ended: a running program
+    // may be writing its own at this moment.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlink(it->path().c_str());
+  }
+}
 
 int CreateNewFileForWriting(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 
@@ -63,16 +95,17 @@ WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFi
     const fs::path resolved = fs::canonical(f, ec);
     if (!ec) target = resolved;
   }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  RemoveLeftoverSavingFiles(folder);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && old.st_nlink > 1) return WriteInPlace(target, text);
 
   static std::atomic<unsigned> counter{0};
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / (".lumivane-saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    temp = folder / (std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
     fd = create(temp.c_str());
     if (fd < 0 && errno != EEXIST) break;
   }

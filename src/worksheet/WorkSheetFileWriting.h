@@ -24,12 +24,18 @@ enum class WriteResult {
 using CreateNewFile = int (*)(const char* path);
 int CreateNewFileForWriting(const char* path);
 
+// Removes from `folder` the files ".lumivane-saving-<pid>-<n>" that a save
+// of this program left when it was stopped part way: only regular files of
+// this user whose process has ended.
+void RemoveLeftoverSavingFiles(const std::filesystem::path& folder);
+
 // Makes `text` the whole contents of the file f (a symbolic link is
 // followed and stays a link).  A new file beside f is made with `create`.
 // A file written beside f takes the old file's permissions (and, where
 // allowed, its owner); a file written in place keeps them.  Written in
 // place, the space is reserved first where the file system can, so a full
-// disk is found before the old text is touched.
+// disk is found before the old text is touched.  Leftovers of stopped saves
+// beside f are removed first (RemoveLeftoverSavingFiles).
 WriteResult WriteWholeFile(const std::filesystem::path& f, std::string_view text,
                            CreateNewFile create = CreateNewFileForWriting);
 

@@ -4,6 +4,7 @@
 
 #include "FakeMessages.h"
 #include "platform/RuntimeException.h"
+#include "util/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -622,4 +623,47 @@ TEST(WSImporter, ExceptionBeforeTheRowsStillFinishesOnce) {
   EXPECT_THROW(r.Import(f.ws), RuntimeException);
   EXPECT_EQ(r.Events, (V{"NewWorkSheet", "Finish"}));
   EXPECT_EQ(r.Finishes, 1);
+}
+
+TEST(WSImporter, RowsThatWouldNotFitInMemoryAreRefusedBeforeAnyIsRead) {
+  // A 4 KB database whose table DA is a view yielding two million rows.
+  FakeMessages messages;
+  Files f;
+  {
+    wstest::Writer w(f.dir / "t.RDB");
+    w.Exec("CREATE VIEW DA AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 2000000) "
+           "SELECT i AS exindex, 'C' AS Name, 0.5 AS X, 0.5 AS Y, 0.5 AS Z, 1.0 AS Occupancy, "
+           "0.0 AS Thermal, 6 AS AtmType FROM n");
+  }
+  struct Scope {
+    ~Scope() { util::SetAvailableMemorySource({}); }
+  } restore;
+  util::SetAvailableMemorySource([] { return std::uint64_t{1} << 30; });  // 1 GB
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits);
+    messages.shown.clear();
+    Recorder r;
+    // Shown as spheres, a row costs far more than the importer's own share.
+    r.RowCost = [fits](std::int64_t rows, bool crystal) {
+      EXPECT_EQ(rows, 2000000);
+      EXPECT_TRUE(crystal);
+      return fits ? 100.0 : 1000.0;
+    };
+    r.CancelAfter = 0;  // a read that starts stops after its first tenth
+    r.Import(f.ws);
+    if (fits) {
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(r.Atoms.size(), 200000u);
+      continue;
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0],
+              "The atom table of the database file would hold about 2000000 atoms, which need about 1908 MB of "
+              "memory, but only 1024 MB are available. The file is too large to be shown.");
+    EXPECT_TRUE(r.IsFailed());
+    EXPECT_TRUE(r.Atoms.empty());
+    EXPECT_EQ(r.Events, (V{"NewWorkSheet", "Finish"}));
+  }
+  // Without a cost of its own the importer charges its own share.
+  EXPECT_GE(WSImporter::BytesPerImportedRow(), 2.0 * sizeof(Atom));
 }

@@ -5,6 +5,7 @@
 #include "RenderTestSupport.h"
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
+#include "scene/RangeMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,39 @@ TEST(SphereMeshBuilder, ByThreadSizesTheBlocksByTheVisibleCount) {
   EXPECT_EQ(mesh.sColor.size(), 2u * 62 * 3);
   EXPECT_EQ(mesh.sIndex.size(), 2u * 120 * 3);
   EXPECT_FLOAT_EQ(mesh.sVert.span()[62 * 3 + 2], 2.0f);  // north pole of the second visible sphere
+}
+
+}  // namespace
+
+// The memory check of the display range charges each sphere's mesh with the
+// scene's sizes: they must cover what the blocks really take, at every
+// resolution the view picks.
+
+namespace {
+
+TEST(SphereMesh, TheRangeCheckChargesNoLessThanTheBlocksTake) {
+  for (const auto* table : {std::begin(scene::kMeshDetails), std::begin(scene::kRebuildMeshDetails)}) {
+    for (int i = 0; i < 5; ++i) {
+      const MeshShape shape{table[i].nH, table[i].nV};
+      SCOPED_TRACE(std::to_string(shape.nH) + " x " + std::to_string(shape.nV));
+      constexpr std::int64_t kMeshes = 3;
+      SphereMesh mesh;
+      mesh.Allocate(kMeshes, shape);
+      const double vertexBytes =
+          static_cast<double>(mesh.sVert.size() * sizeof(float) + mesh.sNormal.size() * sizeof(float) +
+                              mesh.sColor.size() * sizeof(float)) /
+          static_cast<double>(kMeshes * shape.VertexCount());
+      const double triangleBytes = static_cast<double>(mesh.sIndex.size() * sizeof(std::uint32_t)) /
+                                   static_cast<double>(kMeshes * shape.TriangleCount());
+      EXPECT_LE(vertexBytes, static_cast<double>(scene::kMeshBytesPerVertex));
+      EXPECT_LE(triangleBytes, static_cast<double>(scene::kMeshBytesPerTriangle));
+      const double blocks = vertexBytes * static_cast<double>(shape.VertexCount()) +
+                            triangleBytes * static_cast<double>(shape.TriangleCount());
+      EXPECT_LE(blocks, scene::MeshBytes(shape.nH, shape.nV));
+      // Arrays and GL buffer, for as many spheres as choose this resolution.
+      EXPECT_GE(scene::BytesPerRenderAtom(i == 0 ? 1 : table[i - 1].below), 2.0 * blocks);
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "FakeMessages.h"
 #include "scene/ModelOpenGL.h"
+#include "scene/RangeCount.h"
 #include "scene/RangeMemory.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,27 @@ TEST(RangeFillingWorker, CancelStopsAfterTheSourceAtomItIsOn) {
   EXPECT_EQ(run.render.size(), 8u);
 }
 
+TEST(RangeFillingWorker, CancelIsAnsweredWithinTheCopiesOfOneSourceAtom) {
+  // One atom with a million copies: a cancel stops it part way, the sheet
+  // finished and the worker not.
+  FakeClock clock;
+  scenetest::FillRun run(1);
+  run.atoms[0] = At("C", 6, 0, 0, 0);
+  run.range = {0, 1000, 0, 1000, 0, 0};
+  run.sheet.Cancel();
+  run.worker.Event_Run();
+  EXPECT_LT(run.render.size(), 70000u);
+  EXPECT_FALSE(run.worker.Finished);
+  EXPECT_TRUE(run.sheet.IsFinished());
+
+  scenetest::FillRun whole(1);
+  whole.atoms[0] = At("C", 6, 0, 0, 0);
+  whole.range = run.range;
+  whole.worker.Event_Run();
+  EXPECT_EQ(whole.render.size(), 1001u * 1001u);
+  EXPECT_TRUE(whole.worker.Finished);
+}
+
 TEST(RangeFillingByThread, RunsBehindItsSheetAndReturnsTheSheetsCancel) {
   scenetest::RecordingPresenter presenter;
   scenetest::ShownSheetClock clock(presenter);
@@ -199,10 +221,11 @@ TEST(RangeFilling, ARangeTooLargeForTheMemoryIsRefusedBeforeAnythingIsAllocated)
   const std::size_t capacity = s.RenderAtoms().capacity();
   s.Range = {0, 500, 0, 500, 0, 500};
 
-  // 1000 x 500^3 atoms: more than any machine's memory.
+  // About 1000 x 500^3 atoms, counted as the filling makes them (the atom
+  // at x = 0 also on the face x = 500): more than any machine's memory.
   EXPECT_TRUE(s.CreateAtomsInRange4CrystalByThread(nullptr, false));
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 125000000000 atoms, which need about ", 0),
+  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 125000250000 atoms, which need about ", 0),
             0u);
   EXPECT_NE(messages.shown[0].find("Please choose a smaller display range."), std::string::npos);
   EXPECT_TRUE(presenter.Titles().empty());  // no sheet
@@ -222,7 +245,7 @@ TEST(RangeFilling, TheLimitComesFromTheMemoryAvailable) {
   FakeMessages messages;
   ModelOpenGL s;
   s.Atoms.assign(10000, At("C", 6, 0.5, 0.5, 0.5));
-  const double bytes = 10000 * scene::BytesPerRenderAtom();
+  const double bytes = 10000 * scene::BytesPerRenderAtom(10000);
   {
     MemoryScope scope(static_cast<std::uint64_t>(bytes * 0.9));
     EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
@@ -248,6 +271,60 @@ TEST(RangeFilling, EstimateFollowsTheVolumeOfTheRange) {
                         Case{{1, 0, 0, 5, 0, 5}, 0}, Case{{0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 1}, 0}})
     EXPECT_EQ(scene::EstimatedRangeAtoms(7, c.range), 7 * c.perAtom);
   EXPECT_EQ(scene::EstimatedRangeAtoms(0, {0, 500, 0, 500, 0, 500}), 0.0);
+}
+
+TEST(RangeFilling, TheCountBeforeTheFillingIsTheNumberItMakes) {
+  // Atoms on the cell's corners, faces and edges, inside it, outside it and
+  // just beside an integer, over ranges with whole, fractional, negative,
+  // flat and swapped bounds: the count made without the copies is the
+  // number the filling makes, every face copy included.
+  std::vector<Atom> atoms;
+  for (double x : {0.0, 0.5, 1.0, 0.999999, -0.25, 1.75})
+    for (double y : {0.0, 0.3})
+      for (double z : {0.0, 1.0, 0.6}) atoms.push_back(At("Na", 11, x, y, z));
+  const std::array<float, 6> ranges[] = {
+      kUnit, {0, 2, 0, 2, 0, 2}, {-1.5f, 1.25f, 0, 3, -2, 0}, {0.5f, 0.5f, 0, 1, 0, 1}, {0, 1, 1, 0, 0, 1},
+      {-3.75f, 4.5f, -0.001f, 2.001f, 0.6f, 5.6f}, {0, 70, 0, 70, 0, 0}, {1e-7f, 1.0000001f, 0, 1, 0, 1},
+  };
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(::testing::PrintToString(r));
+    ModelOpenGL s;
+    s.Atoms = atoms;
+    s.Range = r;
+    ASSERT_FALSE(s.CreateAtomsInRange4Crystal(false));
+    EXPECT_EQ(scene::RangeAtomCount(atoms, r), static_cast<double>(s.RenderAtoms().size()));
+    EXPECT_EQ(scene::CountCrystalRangeAtoms(atoms, r), static_cast<std::int64_t>(s.RenderAtoms().size()));
+    // The filling reserves just that many.
+    EXPECT_EQ(s.RenderAtoms().capacity(), s.RenderAtoms().size());
+  }
+  // Ranges far too large to fill are counted all the same: rock salt's
+  // eight cell atoms over 0..1000, 0..1000, 0..2 make 1001 x 1001 x 3 copies
+  // of the corner atom and fewer of the others.
+  std::vector<Atom> rockSalt;
+  for (double x : {0.0, 0.5})
+    for (double y : {0.0, 0.5})
+      for (double z : {0.0, 0.5}) rockSalt.push_back(At((x + y + z) == 0.5 || (x + y + z) == 1.5 ? "Cl" : "Na", 11, x, y, z));
+  double expected = 0;
+  for (const Atom& a : rockSalt)
+    expected += (a.X == 0 ? 1001.0 : 1000.0) * (a.Y == 0 ? 1001.0 : 1000.0) * (a.Z == 0 ? 3.0 : 2.0);
+  EXPECT_EQ(scene::RangeAtomCount(rockSalt, {0, 1000, 0, 1000, 0, 2}), expected);
+  EXPECT_EQ(scene::RangeAtomCount(rockSalt, {0, 1e9f, 0, 1e9f, 0, 1e9f}) > 1e27, true);
+}
+
+TEST(RangeFilling, RockSaltOverAThousandCellsIsRefusedWhereTheVolumeEstimatePassedIt) {
+  // 8 x 1000 x 1000 x 2 = 16 million atoms by the volume, 2001 x 2001 x 5
+  // by the filling's rule; with 16 GB free their spheres do not fit.
+  FakeMessages messages;
+  ModelOpenGL s;
+  for (double x : {0.0, 0.5})
+    for (double y : {0.0, 0.5})
+      for (double z : {0.0, 0.5}) s.Atoms.push_back(At("Na", 11, x, y, z));
+  s.Range = {0, 1000, 0, 1000, 0, 2};
+  MemoryScope scope(std::uint64_t{16} << 30);
+  EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 20020005 atoms", 0), 0u) << messages.shown[0];
+  EXPECT_TRUE(s.RenderAtoms().empty());
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include "FakeMessages.h"
 #include "UiTestSupport.h"
 #include "crystal/mAtom.h"
+#include "platform/Globals.h"
 #include "view/ViewAxes.h"
 
 #include <QComboBox>
 #include <QProcess>
 #include <QStackedWidget>
 
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -234,6 +236,55 @@ TEST_F(SuiteRoundTrip, StandAloneNeverChangesAFile) {
     EXPECT_TRUE(program.Running());
   }
   EXPECT_EQ(Snapshot(folder.dir), before);
+}
+
+TEST_F(SuiteRoundTrip, AWorksheetCutShortIsShownStandAloneAndNeverWritten) {
+  for (const char* name : {"crystal.WS1", "noncrystal.WS1"}) {
+    const std::string whole = Bytes(kData / "worksheet" / name);
+    for (const std::size_t keep : {std::size_t{700}, whole.size() - 40}) {
+      SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep));
+      fs::remove_all(folder.dir);
+      fs::create_directories(folder.dir);
+      const fs::path ws = Worksheet(name);
+      {
+        std::ofstream out(ws, std::ios::binary | std::ios::trunc);
+        out << whole.substr(0, keep);
+      }
+      const auto before = Snapshot(folder.dir);
+      messages.shown.clear();
+      auto w = Opened(false);
+      w->SetWSfile(ws);
+      w->LoadModelWithWS(ws);
+      ASSERT_FALSE(messages.shown.empty());
+      EXPECT_NE(messages.shown[0].find(" workSheet file could not be read, change will not be reflected on the "
+                                       "worksheet file."),
+                std::string::npos)
+          << messages.shown[0];
+      EXPECT_FALSE(w->CrystalSetting->isEnabled());
+      if (w->ModelShown()) Drag(*w);
+      QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+      EXPECT_FALSE(w->isVisible());
+      w.reset();
+      EXPECT_EQ(Snapshot(folder.dir), before);
+    }
+  }
+}
+
+TEST_F(SuiteRoundTrip, ASaveThatFailsOnCloseIsReportedOnceAndTheWindowCloses) {
+  const fs::path ws = Worksheet("crystal.WS1");
+  auto w = OpenFromSuite(ws);
+  const std::string opened = Bytes(ws);
+  // The suite's Symmetry file is gone: the header cannot name the space group.
+  const fs::path symmetry = mGlobals::gSymmetryFile;
+  mGlobals::gSymmetryFile = folder.dir / "no" / "Symmetry";
+  messages.shown.clear();
+  QTest::keyClick(w->CrystalSetting, w->CrystalSetting->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+  QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+  mGlobals::gSymmetryFile = symmetry;
+  EXPECT_FALSE(w->isVisible());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("An error ocurred when saving the WS file.\n", 0), 0u) << messages.shown[0];
+  EXPECT_EQ(Bytes(ws), opened);
 }
 
 } // namespace

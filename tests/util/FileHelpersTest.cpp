@@ -1,6 +1,7 @@
 #include "util/FileHelpers.h"
 
 #include "platform/RuntimeException.h"
+#include "util/SQLiteDatabase.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -275,3 +276,58 @@ TEST_F(TempDirTest, CancelCheckInterruptsARunningQuery) {
   EXPECT_EQ(bounded.ColumnInt64(0), 100000);
   EXPECT_EQ(checks, 0);
 }
+
+namespace {
+
+class WalDatabase : public TempDirTest {};
+
+TEST_F(WalDatabase, ReadingLeavesNoLogFilesBesideIt) {
+  // A database the suite left in write-ahead-log mode, its log checkpointed
+  // away; names with characters that a URI would read otherwise.
+  for (const char* name : {"wal.RDB", "a b?c#d%20.RDB"}) {
+    SCOPED_TRACE(name);
+    const fs::path db = dir_ / name;
+    {
+      sqlite3* w = nullptr;
+      ASSERT_EQ(sqlite3_open(db.c_str(), &w), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(w, "PRAGMA journal_mode=WAL; CREATE TABLE DA (X REAL); INSERT INTO DA VALUES (1.5);",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(w);
+    }
+    ASSERT_FALSE(fs::exists(db.string() + "-wal"));
+    std::unique_ptr<SQLiteDatabase> conn;
+    ASSERT_TRUE(mDB::OpenDatabaseFile(db, conn));
+    SQLiteStatement st = conn->Prepare("SELECT X FROM DA");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnDouble(0), 1.5);
+    EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(db.string() + "-shm"));
+    st = SQLiteStatement();
+    conn.reset();
+    EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(db.string() + "-shm"));
+  }
+}
+
+TEST_F(WalDatabase, ALogStillThereIsReadThrough) {
+  // A writer still holds changes in its log: they are read.
+  const fs::path db = dir_ / "live.RDB";
+  sqlite3* w = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &w), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(w, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE DA (X REAL); "
+                            "INSERT INTO DA VALUES (2.5);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+  std::unique_ptr<SQLiteDatabase> conn;
+  ASSERT_TRUE(mDB::OpenDatabaseFile(db, conn));
+  SQLiteStatement st = conn->Prepare("SELECT X FROM DA");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnDouble(0), 2.5);
+  st = SQLiteStatement();
+  conn.reset();
+  sqlite3_close(w);
+}
+
+}  // namespace

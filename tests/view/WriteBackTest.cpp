@@ -5,6 +5,8 @@
 #include "import/Exporter.h"
 
 #include <functional>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -239,7 +241,7 @@ TEST_F(WriteBack, AModelViewTranslationIsTakenAsItIsForANonCrystalOnly) {
   EXPECT_EQ(shownRows, viewtest::Rows(r.matrix));
 }
 
-TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionText) {
+TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionNumber) {
   struct Case {
     const char* name;
     std::function<void(view::ViewState&, MatrixBlock&)> change;
@@ -347,6 +349,121 @@ TEST_F(WriteBack, FailedSavesAreReported) {
   ASSERT_FALSE(messages.shown.empty());
   EXPECT_EQ(messages.shown.back(), view::kSaveFailedMessage);
   fs::permissions(ws, fs::perms::owner_all);
+}
+
+TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
+  // Worksheets cut short, as a failed copy or a full disk leaves them: each
+  // is treated as one that cannot be read, and no way of closing writes it.
+  for (const char* name : {"crystal.WS1", "noncrystal.WS1"}) {
+    const std::string whole = Bytes(Worksheet(name));
+    for (const std::size_t keep : {std::size_t{300}, std::size_t{700}, whole.size() / 2, whole.size() - 40}) {
+      // Closed by Cancel, Close or Use This; or, 3, shown again in suite
+      // mode (a later open hands the window the suite's mode once more).
+      for (int close = 0; close < 4; ++close) {
+        SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep) + " bytes, close " + std::to_string(close));
+        const fs::path ws = Worksheet(name);
+        folder.WriteBytes(name, whole.substr(0, keep));
+        messages.shown.clear();
+        messages.asked.clear();
+        messages.answers = {platform::Answer::Yes};
+        state.m_isStandAlone = false;
+        state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
+        state.SetWSfile(ws);
+        EXPECT_TRUE(state.m_isStandAlone);
+        EXPECT_TRUE(state.m_fiWSPath.empty());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].rfind(fs::absolute(ws).string() +
+                                              " workSheet file could not be read, change will not be reflected on "
+                                              "the worksheet file.\n- ",
+                                          0),
+                  0u)
+            << messages.shown[0];
+
+        // The model still shows from what could be read, stand-alone.
+        if (close == 3) state.m_isStandAlone = false;
+        renderer.objects.Reset();
+        renderer.grids.Reset();
+        auto scene = std::make_shared<ModelOpenGL>();
+        if (scene->InitializeWithWS(nullptr, ws, state.m_isStandAlone)) {
+          Show(scene, false);
+          state.m_isLoaded = true;
+          Turn();
+        }
+        if (close == 1) state.CloseButtonPushed();
+        if (close == 2) state.UseThisOrientation();
+        state.CancelClose();
+        state.UpdateWS(true);
+        EXPECT_EQ(Bytes(ws), whole.substr(0, keep));
+        if (close != 3) {
+          EXPECT_TRUE(messages.asked.empty());
+        }
+        for (const std::string& m : messages.shown) EXPECT_EQ(m.find(view::kSaveFailedMessage), std::string::npos) << m;
+      }
+    }
+  }
+}
+
+TEST_F(WriteBack, ASaveThatFailsOnCloseIsReportedAndTheWindowCloses) {
+  // A missing Symmetry file (the header names the space group from it) and
+  // a value the writer refuses: reported with the reason, the file as it
+  // was, and the closing goes on.
+  const std::function<void(view::ViewState&)> faults[] = {
+      [this](view::ViewState&) { fs::remove(mGlobals::gSymmetryFile); },
+      [](view::ViewState& s) { s.m_clWS->Cell[0] = 1.0e9; },
+  };
+  const std::function<void(view::ViewState&)> closes[] = {
+      [](view::ViewState& s) { s.CloseButtonPushed(); },
+      [](view::ViewState& s) { s.UseThisOrientation(); },
+      [](view::ViewState& s) { s.CancelClose(); },
+  };
+  for (std::size_t f = 0; f < std::size(faults); ++f) {
+    for (std::size_t c = 0; c < std::size(closes); ++c) {
+      SCOPED_TRACE("fault " + std::to_string(f) + ", close " + std::to_string(c));
+      folder.WriteBytes("Symmetry", "  14         P2_1/c\n 227         Fd-3m\n");
+      state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
+      renderer.objects.Reset();
+      renderer.grids.Reset();
+      const fs::path ws = Worksheet("crystal.WS1");
+      ShowFromSuite(ws);
+      const std::string opened = Bytes(ws);
+      messages.shown.clear();
+      faults[f](state);
+      ASSERT_NO_THROW(closes[c](state));
+      EXPECT_FALSE(state.m_isLoaded);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].rfind(std::string(view::kSaveFailedMessage) + "\n", 0), 0u) << messages.shown[0];
+      EXPECT_GT(messages.shown[0].size(), std::string(view::kSaveFailedMessage).size() + 1);
+      EXPECT_EQ(Bytes(ws), opened);
+    }
+  }
+}
+
+TEST_F(WriteBack, AnUntouchedViewNeverAsksWhateverTheStoredTranslation) {
+  // Stored translations of every size: the first frame turns each into
+  // window units and back, and the view as shown is the one compared with.
+  std::mt19937 rng(1818);
+  std::uniform_real_distribution<float> xy(-50.0f, 50.0f);
+  std::uniform_real_distribution<float> z(-400.0f, -1.0f);
+  for (int i = 0; i < 48; ++i) {
+    const fs::path ws = Worksheet("noncrystal.WS1");
+    std::string text = Bytes(ws);
+    const std::string from = "Translation_modelview\n-0.033333335 0.0000001 7.5 \n";
+    std::ostringstream values;
+    values.precision(9);
+    values << xy(rng) << " " << xy(rng) << " " << z(rng) << " ";
+    SCOPED_TRACE(values.str());
+    text.replace(text.find(from), from.size(), "Translation_modelview\n" + values.str() + "\n");
+    folder.WriteBytes("noncrystal.WS1", text);
+    renderer.objects.Reset();
+    renderer.grids.Reset();
+    state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
+    ShowFromSuite(ws);
+    EXPECT_FALSE(state.ParameterChanged());
+    messages.asked.clear();
+    state.CancelClose();
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_EQ(state.m_clWS->CheckModelViewState(ws), State::NOT_CHANGED);
+  }
 }
 
 }  // namespace

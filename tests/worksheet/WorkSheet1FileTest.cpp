@@ -14,6 +14,8 @@
 #include <cmath>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace wstest;
 using State = WorkSheet1::eMODELVIEW_STATE;
@@ -373,7 +375,10 @@ TEST_F(WorkSheetFile, EmptyFileGivesResetAndBlankFieldValues) {
   // The scattering pair keeps its values when its column is blank.
   EXPECT_EQ(ws.Opt5, 1);
   EXPECT_EQ(ws.Ch1, 1);
-  EXPECT_TRUE(messages.shown.empty());
+  // An empty file lacks every header line: read only in part.
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("- the file ends inside its 16 header lines"), std::string::npos) << messages.shown[0];
+  EXPECT_FALSE(ws.ReadWhole());
 }
 
 TEST_F(WorkSheetFile, ReadingResetsTheListedMembersOnly) {
@@ -783,6 +788,32 @@ TEST_F(WorkSheetFile, NoFileBesideTheWorksheetMeansWritingInPlace) {
   EXPECT_EQ(worksheet::WriteWholeFile(target, newText), worksheet::WriteResult::Done);
   EXPECT_EQ(ReadBytes(target), newText);
   EXPECT_NE(FileId(target), inode);
+}
+
+TEST_F(WorkSheetFile, ALeftoverOfAStoppedSaveIsRemovedAtTheNextSave) {
+  // A save stopped part way (the process killed by a file-size limit)
+  // leaves its file beside the worksheet: the next save removes it, and
+  // nothing that may belong to a running program or to anyone else.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // its number now names no process
+  const std::string dead = ".lumivane-saving-" + std::to_string(child) + "-7";
+  const std::string running = ".lumivane-saving-" + std::to_string(::getppid()) + "-0";
+  const std::string ours = ".lumivane-saving-" + std::to_string(::getpid()) + "-5";
+  const std::vector<std::string> kept = {".lumivane-saving-", ".lumivane-saving-x-1",
+                                         ".lumivane-saving-" + std::to_string(child) + "-", running, ours};
+  const fs::path target = dir / "ws.WS1";
+  WriteBytes(target, "v4.0\n");
+  WriteBytes(dir / dead, "v4.0\npart of a");
+  for (const std::string& name : kept) WriteBytes(dir / name, "other");
+  fs::create_directory(dir / (".lumivane-saving-" + std::to_string(child) + "-8"));  // not a file
+  EXPECT_EQ(worksheet::WriteWholeFile(target, "v4.0\nnew\n"), worksheet::WriteResult::Done);
+  EXPECT_FALSE(fs::exists(dir / dead));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir / (".lumivane-saving-" + std::to_string(child) + "-8")));
+  EXPECT_EQ(ReadBytes(target), "v4.0\nnew\n");
 }
 
 // A rename would leave the other names of a hard-linked worksheet on the old

@@ -278,11 +278,11 @@ TEST_F(GoldenFiles, AFileCutAnywhereReadsWithAMessageWhenABlockIsIncomplete) {
     const std::string golden = ReadBytes(GoldenDir() / g.file);
     const auto lines = SplitLines(golden);
     // Whether the file may end after line i (0-based) without cutting a
-    // block: after an "END" line, a ModelViewState line or the header.
+    // block: after an "END" line, the value of a ModelViewState line or the
+    // header.
     std::vector<bool> complete(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i)
-      complete[i] = i < 16 || lines[i] == "END" || lines[i] == "ModelViewState" ||
-                    (i > 0 && lines[i - 1] == "ModelViewState");
+      complete[i] = i < 16 || lines[i] == "END" || (i > 0 && lines[i - 1] == "ModelViewState");
     for (std::size_t n = 17; n <= lines.size(); ++n) {
       SCOPED_TRACE(std::string(g.file) + " cut after line " + std::to_string(n));
       messages.shown.clear();
