@@ -370,7 +370,7 @@ TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
         state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
         state.SetWSfile(ws);
         EXPECT_TRUE(state.m_isStandAlone);
-        EXPECT_TRUE(state.m_fiWSPath.empty());
+        EXPECT_TRUE(state.WSPath().empty());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].rfind(fs::absolute(ws).string() +
                                               " workSheet file could not be read, change will not be reflected on "
