@@ -23,6 +23,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -139,8 +140,11 @@ int App::AnswerCommandLine(const CommandLine& command, std::ostream& out, std::o
   switch (command.action) {
   case CommandLine::Action::Help:
     out << kSynopsis
-        << "Lumivane, a viewer of crystal-structure models.  Each FILE is opened:\n"
-           "a CIF file as the model, any other file in a picture preview.\n"
+        << "Lumivane, a viewer of crystal-structure models.  Each FILE is opened in\n"
+           "turn: a CIF file as the model, any other file in a picture preview.  The\n"
+           "window shows one model: each CIF file that opens replaces the one before,\n"
+           "and one that cannot be opened leaves it, so the last CIF file that opens\n"
+           "is the one shown.\n"
            "\n"
            "  --worksheet PATH.WS1  open the Pelmora suite's worksheet PATH.WS1, as\n"
            "                        the suite does when it starts the program\n"
@@ -168,6 +172,9 @@ void App::DeliverLaunchEvents() {
   std::vector<LaunchEvent> events;
   events.swap(LaunchEvents);
   for (const LaunchEvent& e : events) {
+    // A load cancelled before any model was shown closes the program: the
+    // files after it are not opened.
+    if (Quitting) break;
     if (e.kind == LaunchEvent::Kind::OpenDocument) {
       // A name on the command line that is no file gets the message File >
       // Open would give, rather than nothing.
@@ -233,7 +240,15 @@ void App::InitMouseCursor() {
 
 // ---------------------------------------------------------- Opening files
 
-void App::OpenDocument(const std::filesystem::path& item) { InitModelViewWindow(item); }
+void App::OpenDocument(const std::filesystem::path& item) {
+  // One job at a time: a file handed over while a job runs is opened once
+  // the job has ended.
+  if (platform::JobRunning()) {
+    platform::PostAfterJobs(this, [this, item] { OpenDocument(item); });
+    return;
+  }
+  InitModelViewWindow(item);
+}
 
 void App::InitModelViewWindow(const std::filesystem::path& item) {
   try {
@@ -242,7 +257,17 @@ void App::InitModelViewWindow(const std::filesystem::path& item) {
     if (platform::IsModelFile(path)) {
       wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
       window->SetStandAlone(m_isStandAlone);
-      window->SetModelInit(false);
+      // A load that does not replace the shown model (cancelled, failed)
+      // leaves its title too.
+      struct KeepTitle {
+        QPointer<wModelViewOpenGL::wModelViewOpenGL> window;
+        QString title;
+        std::shared_ptr<ModelOpenGL> shown;
+        ~KeepTitle() {
+          if (window && shown && !window->View().Models.empty() && window->View().Models[0] == shown)
+            window->SetTitle(title);
+        }
+      } keep{window, window->Title(), window->ModelShown() ? window->View().Models[0] : nullptr};
       if (m_isStandAlone) {
         window->SetTitle(QString::fromStdString(item.filename().string()));
         window->LoadModelWithCIF(item);
@@ -270,6 +295,10 @@ bool App::HandleAppleEvent(const AppleEvent& event, const QString& eventClass, c
   // Without a file there is nothing to hand over: the program stays as it is.
   std::error_code ec;
   if (file.empty() || std::filesystem::is_directory(file, ec)) return false;
+  if (platform::JobRunning()) {
+    platform::PostAfterJobs(this, [this, event] { HandleAppleEvent(event, event.eventClass, event.eventID); });
+    return false;
+  }
   m_fiWSPath = file;
   m_isStandAlone = false;
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
@@ -305,6 +334,7 @@ bool App::_AppleAbout_Action() {
 }
 
 bool App::_FileOpen_Action() {
+  if (platform::JobRunning()) return false;  // one job at a time
   QFileDialog dialog(wModelViewOpenGL::Instance());
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,6 +1,7 @@
 #include "platform/ProgressWindow.h"
 
 #include <thread>
+#include <utility>
 
 namespace ProgressWindow {
 
@@ -15,6 +16,18 @@ void ProgressWindow::SetText(const std::string& text) {
   m_sText = text;
 }
 
+void ProgressWindow::Finish() {
+  m_bIsFinished.store(true);
+  std::lock_guard<std::mutex> lock(m_notifierMutex);
+  if (m_fFinished) m_fFinished();
+}
+
+void ProgressWindow::SetFinishNotifier(std::function<void()> notifier) {
+  std::lock_guard<std::mutex> lock(m_notifierMutex);
+  m_fFinished = std::move(notifier);
+  if (m_fFinished && m_bIsFinished.load()) m_fFinished();
+}
+
 std::string ProgressWindow::Text() const {
   std::lock_guard<std::mutex> lock(m_textMutex);
   return m_sText;
@@ -26,7 +39,29 @@ namespace platform {
 namespace {
 WaitingProgressPresenter gWaiting;
 std::atomic<ProgressPresenter*> gPresenter{nullptr};
+std::atomic<int> gJobs{0};
+std::mutex gJobsMutex;
+std::function<void()> gJobsEnded;
 } // namespace
+
+JobScope::JobScope() { gJobs.fetch_add(1); }
+
+JobScope::~JobScope() {
+  if (gJobs.fetch_sub(1) != 1) return;
+  std::function<void()> notifier;
+  {
+    std::lock_guard<std::mutex> lock(gJobsMutex);
+    notifier = gJobsEnded;
+  }
+  if (notifier) notifier();
+}
+
+bool JobRunning() { return gJobs.load() > 0; }
+
+std::function<void()> SetJobsEndedNotifier(std::function<void()> notifier) {
+  std::lock_guard<std::mutex> lock(gJobsMutex);
+  return std::exchange(gJobsEnded, std::move(notifier));
+}
 
 ProgressPresenter* SetProgressPresenter(ProgressPresenter* presenter) {
   ProgressPresenter* previous = gPresenter.exchange(presenter);
@@ -35,6 +70,7 @@ ProgressPresenter* SetProgressPresenter(ProgressPresenter* presenter) {
 
 bool RunWithProgress(Window* parent, const std::string& title, const ProgressWork& work,
                      ProgressPresenter& presenter) {
+  const JobScope job;
   ProgressWindow::ProgressWindow sheet;
   sheet.Title = title;
 

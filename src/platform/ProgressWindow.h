@@ -7,12 +7,20 @@
 // (SetProgress, SetText, Finish) and reads whether the user cancelled
 // (Canceled); it never touches a control.  The user interface (the Qt sheet,
 // platform/qt/ProgressSheet.h) copies the values to its controls on a 100 ms
-// timer and sets the cancel flag from its Cancel button.  Every member may be
+// timer and sets the cancel flag from its Cancel button; the worker's Finish
+// reaches it at once through the finish notifier.  Every member may be
 // called from any thread.
 //
 // platform::RunWithProgress is the owner's side: it starts the worker on a
 // real thread, shows the sheet modally unless the worker has already
 // finished, joins the worker and returns whether the user cancelled.
+//
+// One job at a time: every task behind a sheet, and every user action made
+// of several such tasks (a load, a redraw), runs inside a JobScope.  While
+// one is open no other job may start and nothing the job uses may be
+// destroyed; the user interface refuses or postpones such requests
+// (JobRunning) and carries out what it postponed once the last scope has
+// closed (SetJobsEndedNotifier).
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -33,8 +41,13 @@ public:
   // True once the user pressed Cancel (or Escape) on the sheet.
   bool Canceled() const { return m_bIsCanceled.load(); }
   // The worker is done (at its end, on cancel or after a failure); the
-  // sheet's next timer tick closes it.
-  void Finish() { m_bIsFinished.store(true); }
+  // finish notifier, when set, is called at once (on the calling thread).
+  void Finish();
+  // The user-interface side's hook for Finish: called from the finishing
+  // thread, or at once here when the worker has already finished.  An empty
+  // function removes it; once that returns, the old hook is never called
+  // again.
+  void SetFinishNotifier(std::function<void()> notifier);
   // True once the sheet has been the active window.
   bool IsActivated() const { return m_bIsActivated.load(); }
   // The percentage done; kept within 0 to 100.
@@ -61,6 +74,8 @@ private:
   std::atomic<std::int32_t> m_iProgress{0};
   mutable std::mutex m_textMutex;
   std::string m_sText;
+  std::mutex m_notifierMutex;
+  std::function<void()> m_fFinished;
 };
 
 } // namespace ProgressWindow
@@ -99,10 +114,26 @@ public:
 // (nullptr restores the waiting presenter); returns the previous one.
 ProgressPresenter* SetProgressPresenter(ProgressPresenter* presenter);
 
+// One job of the program, from its start to its end (nested scopes count
+// as one job).  Open and close a scope on the same thread.
+class JobScope {
+public:
+  JobScope();
+  ~JobScope();
+  JobScope(const JobScope&) = delete;
+  JobScope& operator=(const JobScope&) = delete;
+};
+// True while a JobScope is open.
+bool JobRunning();
+// Called when the last open JobScope closes, on the thread that closes it
+// (the user interface postpones its work from there to its event loop).
+// Returns the previous notifier.
+std::function<void()> SetJobsEndedNotifier(std::function<void()> notifier);
+
 // The work of one task; it runs on the worker thread and reports to the sheet.
 using ProgressWork = std::function<void(ProgressWindow::ProgressWindow& sheet)>;
 
-// Runs one task behind a new sheet titled `title`:
+// Runs one task behind a new sheet titled `title`, as a job (JobScope):
 //   1. creates the sheet and sets its Title,
 //   2. starts `work` on a new thread,
 //   3. unless the sheet is already marked finished, has the presenter show it

@@ -153,6 +153,33 @@ bool ModelOpenGL::CreateRendersData(platform::Window* w, bool isCrystal, bool as
   return false;
 }
 
+ModelOpenGL::RenderData ModelOpenGL::TakeRenderData() {
+  RenderData data;
+  data.renderAtoms = std::move(m_aRenderAtoms);
+  m_aRenderAtoms.clear();
+  data.renderAtomsAreAtoms = m_renderAtomsAreAtoms;
+  data.HQAtoms = std::move(HQAtoms);
+  data.Grid = std::move(Grid);
+  data.GridPlane = GridPlane;
+  data.trans = trans;
+  data.box = m_clNonCrystalBox;
+  data.DisplaceModel = DisplaceModel;
+  data.ManyAtoms = ManyAtoms;
+  return data;
+}
+
+void ModelOpenGL::RestoreRenderData(RenderData&& data) {
+  m_aRenderAtoms = std::move(data.renderAtoms);
+  m_renderAtomsAreAtoms = data.renderAtomsAreAtoms;
+  HQAtoms = std::move(data.HQAtoms);
+  Grid = std::move(data.Grid);
+  GridPlane = std::move(data.GridPlane);
+  trans = std::move(data.trans);
+  m_clNonCrystalBox = std::move(data.box);
+  DisplaceModel = data.DisplaceModel;
+  ManyAtoms = data.ManyAtoms;
+}
+
 void ModelOpenGL::ConvertAtomsCoordToOrtho(bool) {
   const Transform& t = Trans();
   for (Atom& a : RenderAtoms()) a = t.EnXYZ(a);

@@ -53,7 +53,7 @@ struct GridPlaneBlock {
 };
 static_assert(sizeof(GridPlaneBlock) == 384);
 
-class ModelOpenGL : public Model {
+class ModelOpenGL : public Model, public std::enable_shared_from_this<ModelOpenGL> {
 public:
   // More than this many atoms (last index above it) make an initialisation
   // that is asked to offer the display-range dialog show it.
@@ -83,6 +83,26 @@ public:
   // refused); the steps after it keep the previous build's data.  Does not
   // sort Range.
   bool CreateRendersData(platform::Window* w, bool isCrystal, bool ask);
+
+  // What a build of the render data replaces.  A rebuild takes the built
+  // data out first (TakeRenderData: the scene's own render atoms, the
+  // spheres and the edges move out, the faces, the transform, the box and
+  // the flags are copied), so that whatever draws from them goes on doing so
+  // while the new ones are made beside them; a rebuild that is cancelled or
+  // fails puts them back (RestoreRenderData), and the scene is as before.
+  struct RenderData {
+    std::vector<Atom> renderAtoms;
+    bool renderAtomsAreAtoms = false;
+    std::shared_ptr<GroupElem3D> HQAtoms;
+    std::shared_ptr<GroupGrid3D> Grid;
+    std::optional<GridPlaneBlock> GridPlane;
+    std::optional<Transform> trans;
+    std::optional<Exporter> box;
+    bool DisplaceModel = false;
+    bool ManyAtoms = false;
+  };
+  RenderData TakeRenderData();
+  void RestoreRenderData(RenderData&& data);
   // Every render atom to Cartesian coordinates through trans (the flag is
   // not used).
   void ConvertAtomsCoordToOrtho(bool isCrystal);

@@ -124,7 +124,13 @@ void wConfig::pCreateControls() {
     size->setFrame(false);
     connect(size, &QLineEdit::textChanged, this, [this, i](const QString& text) {
       if (pIsShowing) return;
-      if (Element* e = pElementOf(i)) e->Size = Number(text);
+      // What a running job reads changes once it has ended.
+      const int offset = pOffsetShowElements;
+      platform::AfterJobs(this, [this, i, offset, text] {
+        const std::int64_t e = std::int64_t{offset} + i;
+        if (TargetModel != nullptr && e >= 0 && e < static_cast<std::int64_t>(TargetModel->Elements.size()))
+          TargetModel->Elements[static_cast<std::size_t>(e)].Size = Number(text);
+      });
     });
     efSize[static_cast<std::size_t>(i)] = size;
 
@@ -145,7 +151,10 @@ void wConfig::pCreateControls() {
   connect(sbElements, &QScrollBar::valueChanged, this, [this](int v) { sbElements_ValueChanged(v); });
 
   efRange = rangeblock::NewRangeBlock(*this, Labels, [this](int k, float value) {
-    if (!pIsShowing && TargetModel != nullptr) TargetModel->Range[static_cast<std::size_t>(k)] = value;
+    if (pIsShowing || TargetModel == nullptr) return;
+    platform::AfterJobs(this, [this, k, value] {
+      if (TargetModel != nullptr) TargetModel->Range[static_cast<std::size_t>(k)] = value;
+    });
   });
   for (NumEditField* f : efRange) connect(f, &QLineEdit::returnPressed, this, [this] { pbDraw->click(); });
 
@@ -156,7 +165,9 @@ void wConfig::pCreateControls() {
   efScale->KeyDown = [this](const QString& key) { return rangeblock::RangeKeyRefused(efScale->text(), key); };
   connect(efScale, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (pIsShowing || TargetModel == nullptr) return;
-    TargetModel->Scale = Number(text);
+    platform::AfterJobs(this, [this, text] {
+      if (TargetModel != nullptr) TargetModel->Scale = Number(text);
+    });
   });
   label("StaticText10", 116, 272, 10, 20, "/", Qt::AlignHCenter, font12);
   stUnit = label("stUnit", 138, 272, 60, 20, "^0", Qt::AlignLeft, font12);
@@ -240,7 +251,7 @@ void wConfig::rColor_Paint(rColor& swatch) {
 void wConfig::rColor_MouseUp(rColor& swatch, int x, int y) {
   if (x < 0 || x > swatch.width() || y < 0 || y > swatch.height()) return;
   Element* e = pElementOf(swatch.Index);
-  if (e == nullptr || !PickColor) return;
+  if (e == nullptr || !PickColor || platform::JobRunning()) return;
   const QColor picked = PickColor(QColor(e->myColor.Red, e->myColor.Green, e->myColor.Blue));
   if (!picked.isValid()) return;  // cancelled: the old colour stays
   e->myColor = Color{static_cast<std::uint8_t>(picked.red()), static_cast<std::uint8_t>(picked.green()),
@@ -249,7 +260,10 @@ void wConfig::rColor_MouseUp(rColor& swatch, int x, int y) {
 }
 
 void wConfig::pbDraw_Action() {
-  if (TargetModel == nullptr) return;
+  // One job at a time: a Redraw asked for while a job runs is not started.
+  if (TargetModel == nullptr || platform::JobRunning()) return;
+  // The scene (and with it this window) stays while its Redraw runs.
+  const std::shared_ptr<ModelOpenGL> keep = TargetModel->weak_from_this().lock();
   ModelOpenGL& scene = *TargetModel;
   if (!(scene.Scale > 0.0f) || !std::isfinite(scene.Scale)) {
     MsgBox("The scale must be a number greater than 0.");
@@ -268,11 +282,26 @@ void wConfig::pbDraw_Action() {
     }
   }
 
-  if (wTarget.StopDrawing) wTarget.StopDrawing();
+  const platform::JobScope job;
+  // The new render data are built beside the shown ones, which the main
+  // window goes on drawing; a Redraw that is cancelled (or fails) at any
+  // step puts them back, so the view stays as it was.
   scene.AdjustRange();
-  if (scene.CreateRendersData(platform::AsWindow(this), isCrystal, false)) return;
-  scene.Range = saved;
-  if (wTarget.ReInit) wTarget.ReInit();
+  ModelOpenGL::RenderData shown = scene.TakeRenderData();
+  bool built = false;
+  try {
+    built = !scene.CreateRendersData(platform::AsWindow(this), isCrystal, false);
+    scene.Range = saved;
+    if (built) {
+      if (wTarget.StopDrawing) wTarget.StopDrawing();
+      if (wTarget.ReInit) built = wTarget.ReInit();
+    }
+  } catch (...) {
+    scene.Range = saved;
+    scene.RestoreRenderData(std::move(shown));
+    throw;
+  }
+  if (!built) scene.RestoreRenderData(std::move(shown));
 }
 
 void wConfig::closeEvent(QCloseEvent* event) {

@@ -46,10 +46,10 @@ private:
   wConfig* m_clOwner;
 };
 
-// What Redraw needs of the main window: stop drawing the model and drop the
-// renderer's spheres and lines, then rebuild the drawing from the scene
-// (ReInit; false when its own progress sheet was cancelled).  The main
-// window sets both; unset, a step is skipped.
+// What Redraw needs of the main window once the scene's new render data are
+// built: an optional step before the rebuild (StopDrawing), then the rebuild
+// of the drawing from the scene (ReInit; false when its own progress sheet
+// was cancelled, the drawing then unchanged).  Unset, a step is skipped.
 struct RedrawTarget {
   std::function<void()> StopDrawing;
   std::function<bool()> ReInit;
@@ -79,10 +79,13 @@ public:
   std::function<QColor(const QColor& initial)> PickColor;
 
   // Rebuilds the scene's render data from the range (pairs sorted for the
-  // build, restored as typed afterwards) and the element settings, then the
-  // main window's drawing.  A scale that is not a positive number, or a
-  // range whose atom copies would not fit in memory, is refused with a
-  // message before anything changes.
+  // build, restored as typed afterwards) and the element settings, beside
+  // the drawn ones, then the main window's drawing.  Cancel at any step
+  // puts the scene's previous render data back, so the view stays as it
+  // was.  A scale that is not a positive number, or a range whose atom
+  // copies would not fit in memory, is refused with a message before
+  // anything changes.  Not started while another job runs; edits made
+  // during a job reach the scene once it has ended.
   void pbDraw_Action();
 
   QPushButton* pbDraw = nullptr;

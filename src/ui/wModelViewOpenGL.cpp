@@ -86,6 +86,7 @@ public:
   OpenGLModule::OpenGLRender& R() { return *m_w.m_clRender; }
   const OpenGLModule::OpenGLRender& R() const { return *m_w.m_clRender; }
 
+  void Clear() override { R().Reset(); }
   void Append(const GroupElem3D& spheres) override { R().Append(spheres); }
   void AppendGrid(const GroupGrid3D& grid) override { R().AppendGrid(grid); }
   void SetGridPlane(const GridPlaneBlock& faces) override { R().Append(faces); }
@@ -99,10 +100,15 @@ public:
     return R().SetPerspective(size, halfAngle, width, height);
   }
   bool PrepareDrawData(int nH, int nV, const GroupElem3D& spheres) override {
+    // Built beside the drawn meshes, which frames go on using until the new
+    // ones are complete.
     const OpenGLModule::MeshShape shape{nH, nV};
+    OpenGLModule::SphereMesh mesh;
+    if (OpenGLModule::PrepareDrawDataByThread(platform::AsWindow(&m_w), nH, nV, spheres, mesh)) return true;
+    m_w.m_clMesh = std::move(mesh);
     m_w.m_iVisibleAtoms = spheres.GetVisibleSize();
     m_w.m_iFaces = shape.TriangleCount();
-    return OpenGLModule::PrepareDrawDataByThread(platform::AsWindow(&m_w), nH, nV, spheres, m_w.m_clMesh);
+    return false;
   }
 
 private:
@@ -259,10 +265,13 @@ void wModelViewOpenGL::pCreateControls() {
   CloseButton = new QPushButton(QStringLiteral("Close"), c);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   CloseButton->setAutoDefault(false);
+  // Both buttons that end the program wait for a running job to end.
   connect(CloseButton, &QPushButton::clicked, this, [this] {
-    m_view.CloseButtonPushed();
-    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
-    close();
+    platform::AfterJobs(this, [this] {
+      m_view.CloseButtonPushed();
+      if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+      close();
+    });
   });
 
   PagePanel1 = new QStackedWidget(c);
@@ -292,9 +301,11 @@ void wModelViewOpenGL::pCreateControls() {
   UseThisButton->setAutoDefault(false);
   UseThisButton->setGeometry(362 - 352, 365 - 355, 167, 25);
   connect(UseThisButton, &QPushButton::clicked, this, [this] {
-    m_view.UseThisOrientation();
-    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
-    close();
+    platform::AfterJobs(this, [this] {
+      m_view.UseThisOrientation();
+      if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+      close();
+    });
   });
 
   stCrystalSetting = new QLabel(QStringLiteral("Crystal Setting"), page0);
@@ -452,43 +463,70 @@ void wModelViewOpenGL::LoadModelWithCIF(const std::filesystem::path& file) { pLo
 void wModelViewOpenGL::LoadModelWithWS(const std::filesystem::path& file) { pLoad(file, true); }
 
 void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) {
+  // One job at a time: a load is never started while another job runs
+  // (the application postpones the files it is handed meanwhile).
+  if (platform::JobRunning()) return;
   LoadRequests.push_back({worksheet ? LoadRequest::Kind::WorkSheet : LoadRequest::Kind::CIF, file});
   if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
   if (RecordLoadsOnly) {
     m_view.ModelInit = false;
     return;
   }
+  // A cancelled load closes the window only when no model was shown; the
+  // close comes once the load's job has ended.
+  if (!pLoadModel(file, worksheet)) close();
+}
+
+bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksheet) {
+  const platform::JobScope job;
+  const bool shownBefore = ModelShown();
+  // The new scene is built beside the shown one, which stays on screen
+  // until the new one is ready to draw: a load that is cancelled, fails or
+  // throws leaves the window as it was (title, controls and model).
+  struct Restore {
+    wModelViewOpenGL& w;
+    QString title;
+    bool busy;
+    std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
+    bool done = false;
+    ~Restore() {
+      if (done) return;
+      w.SetTitle(title);
+      w.m_view.pInit = busy;
+      for (const auto& [widget, on] : enabled)
+        if (widget) widget->setEnabled(on);
+    }
+  } restore{*this, windowTitle(), m_view.pInit, {}};
+  for (QWidget* c : m_clContent->findChildren<QWidget*>()) restore.enabled.emplace_back(c, c->isEnabled());
 
   const bool setBusy = !m_view.pInit;
   m_view.pInit = true;
-  // Nothing draws or reads the old model from here on.
-  m_view.ModelInit = false;
-  m_view.m_isLoaded = false;
-  m_bInitPending = false;
   ControlsEnabled(false);
-  m_clRender->Reset();
-  m_view.Models.clear();
-  m_view.pGrid.reset();
   mAtom::InitColor();
 
   auto m = std::make_shared<ModelOpenGL>();
   platform::Window* parent = platform::AsWindow(this);
   const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
                             : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
-  if (!ok) {
-    ControlsEnabled(true);
-    close();
-    return;
+  if (!ok) return shownBefore;
+
+  if (m_bOpened) {
+    if (!m_view.Init({m})) return shownBefore;
+  } else {
+    // Nothing is shown before the first paint, which sets the view up.
+    m_view.ModelInit = false;
+    m_clRender->Reset();
+    m_view.pGrid.reset();
+    m_view.Models = {m};
+    m_bInitPending = true;
   }
-  m_view.Models.push_back(m);
+  restore.done = true;
+
+  m_view.m_isLoaded = worksheet;
   if (wConfig::wConfig* settings = wConfig::ConfigWindowOf(*m)) {
-    // The settings window's Redraw stops the drawing while the scene
-    // rebuilds, then has this window rebuild its view.
-    settings->wTarget = {[this] {
-                           m_view.ModelInit = false;
-                           m_clRender->Reset();
-                         },
-                         [this] { return ReInit(); }};
+    // The settings window's Redraw builds the scene's render data beside
+    // the drawn ones, then has this window rebuild its view.
+    settings->wTarget = {nullptr, [this] { return ReInit(); }};
   }
   SetTitle(QString::fromStdString(m->Myname));
   const bool crystal = m->WorkSheet1 && m->WorkSheet1->m_isCrystal;
@@ -501,31 +539,46 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   }
   m_aRange = m->Range;
   m_view.Scale = m->Scale;
-  if (worksheet) m_view.m_isLoaded = true;
 
-  bool shown = true;
-  if (m_bOpened) shown = m_view.Init();
-  else m_bInitPending = true;  // the first paint sets the view up
-  if (!shown) {
-    close();
-    return;
-  }
   ControlsEnabled(true);
   if (setBusy && !m_bInitPending) m_view.pInit = false;
   if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
   // The pop-up is for a crystal worksheet of the suite only.
   CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS && m_view.m_clWS->m_isCrystal);
+  return true;
 }
 
 void wModelViewOpenGL::pInitWhenPainted() {
   if (!m_bInitPending || m_view.Models.empty()) return;
+  if (platform::JobRunning()) {
+    platform::PostAfterJobs(this, [this] { pInitWhenPainted(); });
+    return;
+  }
   m_bInitPending = false;
-  if (!m_view.Init()) close();
+  bool shown = false;
+  {
+    const platform::JobScope job;
+    shown = m_view.Init();
+  }
+  if (!shown) close();
 }
 
 // ------------------------------------------------------------------ Closing
 
 void wModelViewOpenGL::closeEvent(QCloseEvent* event) {
+  // A close asked for while a job runs is carried out once the job has
+  // ended or been cancelled, never in the middle of it.
+  if (platform::JobRunning()) {
+    event->ignore();
+    if (!m_bClosePending) {
+      m_bClosePending = true;
+      platform::PostAfterJobs(this, [this] {
+        m_bClosePending = false;
+        close();
+      });
+    }
+    return;
+  }
   // Closing the main window ends the program; in suite mode the view may go
   // back into the worksheet first (once).
   m_view.CancelClose();

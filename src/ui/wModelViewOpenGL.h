@@ -92,15 +92,16 @@ public:
   // crystal-setting pop-up is then enabled only in suite mode for a crystal.
   void SetWSfile(const std::filesystem::path& file);
   // Load a CIF file, or a worksheet with its atom database, as the model,
-  // and show it once the window has been painted.  A failed or cancelled
-  // load closes the window, which ends the program.
+  // and show it once the window has been painted.  The new model replaces
+  // the shown one only once it is ready to draw: a load that is cancelled
+  // or fails (a reader's exception passes on) leaves the window as it was.
+  // A cancelled load with no model shown closes the window, which ends the
+  // program.  Not started while another job runs.
   void LoadModelWithCIF(const std::filesystem::path& file);
   void LoadModelWithWS(const std::filesystem::path& file);
-  // Rebuilds and redraws the view after the settings window's Redraw, which
-  // first clears ModelInit, empties the renderer (OpenGLControl()->Reset())
-  // and has the scene rebuild its render data; see ViewState::ReInit.  False
-  // when the user cancelled the draw data: the surface then stays empty
-  // until the next rebuild.
+  // Rebuilds and redraws the view after the settings window's Redraw has
+  // had the scene rebuild its render data; see ViewState::ReInit.  False
+  // when the user cancelled the draw data: the view then stays as it was.
   bool ReInit() { return m_view.ReInit(); }
   // Every control of the window, the surface included.
   void ControlsEnabled(bool enabled);
@@ -138,8 +139,7 @@ public:
   // could not be read.
   bool IsStandAlone() const { return m_view.m_isStandAlone; }
 
-  // Drawing enabled: a frame draws the model.  The application shell clears
-  // it before the load of an opened file.
+  // Drawing enabled: a frame draws the model.
   bool ModelInit() const { return m_view.ModelInit; }
   void SetModelInit(bool enabled) { m_view.ModelInit = enabled; }
   // The suite's worksheet file (empty without one) and the window's own
@@ -226,6 +226,8 @@ private:
   void pDrawFrame(int width, int height);
   // The load's steps around the scene's initialisation.
   void pLoad(const std::filesystem::path& file, bool worksheet);
+  // The load as one job; false when the window is to close.
+  bool pLoadModel(const std::filesystem::path& file, bool worksheet);
   // Runs Init once the window has been painted and a model waits for it.
   void pInitWhenPainted();
   // The window lies wholly on its screen; otherwise says so.
@@ -255,6 +257,8 @@ private:
   std::array<float, 6> m_aRange{};
   std::int64_t m_iVisibleAtoms = 0;
   std::int64_t m_iFaces = 0;
+  // A close waits for the running job to end.
+  bool m_bClosePending = false;
 };
 
 // The one model-view window: made by the first call, then the same window

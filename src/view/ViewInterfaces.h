@@ -17,6 +17,8 @@ class ViewRenderer {
 public:
   virtual ~ViewRenderer() = default;
 
+  // Drops every sphere and segment given so far (they stay their owners').
+  virtual void Clear() {}
   // Appends the group's elements (segments) themselves, not copies.
   virtual void Append(const GroupElem3D& spheres) = 0;
   virtual void AppendGrid(const GroupGrid3D& grid) = 0;
@@ -35,7 +37,9 @@ public:
   // distance size / tan(halfAngle x 3.1415926535898 / 180).
   virtual double SetPerspective(double size, double halfAngle, double width, double height) = 0;
   // Builds the sphere meshes of the visible spheres with nH x nV detail
-  // behind a progress sheet; true when the user cancelled.
+  // behind a progress sheet; true when the user cancelled.  The new meshes
+  // replace the drawn ones only when the build completes: a cancelled or
+  // failed build leaves the frames drawing what they drew before.
   virtual bool PrepareDrawData(int nH, int nV, const GroupElem3D& spheres) = 0;
 };
 

@@ -49,13 +49,29 @@ void ViewState::InitCamera(double fieldOfView) {
   pMoveScale = pHomeZ * 10 / 25;
 }
 
-bool ViewState::Init() {
-  if (!pHasModel()) throw NilObjectException("There is no model to show.");
+bool ViewState::Init(std::vector<std::shared_ptr<ModelOpenGL>> models) {
+  if (models.empty() || models[0] == nullptr) throw NilObjectException("There is no model to show.");
   WorkSheet1& ws = *m_clWS;
   m_window.SetCursor(ViewCursor::Wait);
-  // Nothing draws until the view is set up.
+  // The draw data first, beside what is shown: a cancel changes nothing.
+  GroupElem3D spheres;
+  std::shared_ptr<GroupGrid3D> grid;
+  float maxRange = 0.0f;
+  pMergeScenes(models, spheres, grid, maxRange);
+  const MeshDetail& detail = DetailFor(kMeshDetails, spheres.GetSize());
+  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) {
+    m_window.SetCursor(ViewCursor::Standard);
+    return false;
+  }
+  // The new scenes replace the shown ones; nothing draws until the view is
+  // set up.
   ModelInit = false;
   m_hasInitialView = false;
+  m_renderer.Clear();
+  Models = std::move(models);
+  pGrid = std::move(grid);
+  pMaxRange = maxRange;
+  nAtom = spheres.GetSize();
 
   pGridVisible = true;
   pCViewMatrix = MatrixBlock{};
@@ -66,10 +82,6 @@ bool ViewState::Init() {
   pRotCenterTranslate = Vector();
 
   pRotCenter = Vec4Block{};
-  GroupElem3D spheres;
-  pMergeScenes(spheres);
-  const MeshDetail& detail = DetailFor(kMeshDetails, nAtom);
-  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) return false;
   pHandOver(spheres);
 
   double f = kParallelHalfAngle;
@@ -128,16 +140,16 @@ bool ViewState::Init() {
   return true;
 }
 
-void ViewState::pMergeScenes(GroupElem3D& spheres) {
-  const auto& r = Models[0]->Range;
-  pMaxRange = std::max({r[1] - r[0], r[3] - r[2], r[5] - r[4]});
-  pGrid = std::make_shared<GroupGrid3D>();
-  for (const auto& scene : Models) {
+void ViewState::pMergeScenes(const std::vector<std::shared_ptr<ModelOpenGL>>& models, GroupElem3D& spheres,
+                             std::shared_ptr<GroupGrid3D>& grid, float& maxRange) {
+  const auto& r = models[0]->Range;
+  maxRange = std::max({r[1] - r[0], r[3] - r[2], r[5] - r[4]});
+  grid = std::make_shared<GroupGrid3D>();
+  for (const auto& scene : models) {
     if (!scene) continue;
     if (scene->HQAtoms) spheres.Append(*scene->HQAtoms);
-    if (scene->Grid) pGrid->Append(*scene->Grid);
+    if (scene->Grid) grid->Append(*scene->Grid);
   }
-  nAtom = spheres.GetSize();
 }
 
 void ViewState::pHandOver(const GroupElem3D& spheres) {
@@ -154,16 +166,23 @@ void ViewState::pHandOver(const GroupElem3D& spheres) {
 bool ViewState::ReInit() {
   if (!pHasModel()) throw NilObjectException("There is no model to show.");
   m_window.SetCursor(ViewCursor::Wait);
-  // The scenes have just rebuilt their edges, all shown and black.
-  pGridVisible = true;
   GroupElem3D spheres;
-  pMergeScenes(spheres);
+  std::shared_ptr<GroupGrid3D> grid;
+  float maxRange = 0.0f;
+  pMergeScenes(Models, spheres, grid, maxRange);
   const MeshDetail& detail = DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize());
   if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) {
-    // Nothing is drawn until the next rebuild, but the pointer is free again.
+    // The view stays as it was; the pointer is free again.
     m_window.SetCursor(ViewCursor::Standard);
     return false;
   }
+  ModelInit = false;
+  m_renderer.Clear();
+  pGrid = std::move(grid);
+  pMaxRange = maxRange;
+  nAtom = spheres.GetSize();
+  // The scenes have just rebuilt their edges, all shown and black.
+  pGridVisible = true;
   pHandOver(spheres);
 
   pFieldOfView = m_sliderValue != 0 ? m_sliderValue : kParallelHalfAngle;

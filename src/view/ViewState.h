@@ -73,20 +73,26 @@ public:
 
   // ---- View set-up and camera ------------------------------------------------
 
-  // Sets up the view of the freshly loaded Models: merges their spheres and
-  // edges, has the renderer build the draw data (false, with nothing further
-  // done, when the user cancels), sets the camera, the first orientation and
-  // translation (from the worksheet in suite mode, which is then saved with
-  // the state OPENED), draws, and keeps the first view for ParameterChanged.
-  bool Init();
+  // Sets up the view of freshly loaded scenes: merges their spheres and
+  // edges and has the renderer build the draw data (false when the user
+  // cancels: the view then shows what it showed before, Models and all,
+  // unchanged); then the scenes become Models, replacing the shown ones, and
+  // the set-up goes on: the camera, the first orientation and translation
+  // (from the worksheet in suite mode, which is then saved with the state
+  // OPENED), a frame, and the first view kept for ParameterChanged.
+  bool Init(std::vector<std::shared_ptr<ModelOpenGL>> models);
+  // The same for the scenes in Models.
+  bool Init() { return Init(Models); }
   // Rebuilds the view after the settings window's Redraw, whose caller has
   // cleared ModelInit, emptied the renderer and had the scenes rebuild their
   // render data: merges the scenes again, builds the draw data with the
   // detail of the visible sphere count, hands everything to the renderer
   // with the edges shown again, sets the camera from the slider and looks
   // along the axis of the crystal setting shown (the translation and the
-  // worksheet stay), then draws.  False, with nothing drawn and the pointer restored, when
-  // the user cancels the draw data.
+  // worksheet stay), then draws.  Nothing of the view changes before the draw data are
+  // built: false, with the view as it was and the pointer restored, when
+  // the user cancels them.  The caller keeps what the view drew from (the
+  // scenes' previous spheres and edges) alive until this returns.
   bool ReInit();
   // Camera distance and move scales from the longest edge of Models(0)'s
   // cell (bounding box) and the half view angle in degrees.  Nothing while
@@ -256,10 +262,11 @@ public:
 private:
   bool pHasModel() const { return !Models.empty() && Models[0] != nullptr; }
   const Transform& pFirstTransform() const;
-  // Merges the spheres (into the empty `spheres`) and edges (pGrid, new) of
-  // every scene by reference; sets pMaxRange from Models(0)'s display range
-  // and nAtom.
-  void pMergeScenes(GroupElem3D& spheres);
+  // Merges the spheres (into the empty `spheres`) and edges (into `grid`,
+  // new) of every scene of `models` by reference; `maxRange` from the first
+  // scene's display range.
+  static void pMergeScenes(const std::vector<std::shared_ptr<ModelOpenGL>>& models, GroupElem3D& spheres,
+                           std::shared_ptr<GroupGrid3D>& grid, float& maxRange);
   // Hands the merged spheres, pGrid and the first scene's faces and scale to
   // the renderer, marks its lists for compiling anew and colours the axis
   // edges.

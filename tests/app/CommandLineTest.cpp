@@ -104,6 +104,8 @@ TEST(CommandLine, TheProgramPrintsItsUsageAndItsVersion) {
   EXPECT_EQ(help.out.rfind(kSynopsis, 0), 0u) << help.out;
   EXPECT_NE(help.out.find("  --worksheet PATH.WS1  "), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("  --version  "), std::string::npos) << help.out;
+  // What several CIF files do.
+  EXPECT_NE(help.out.find("so the last CIF file that opens\nis the one shown."), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
 
   const Finished version = RunProgram({"--version"});

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -249,4 +250,58 @@ TEST(RunWithProgress, UsesTheInstalledPresenter) {
   int runs = 0;
   EXPECT_FALSE(platform::RunWithProgress(nullptr, "", [&](Sheet&) { ++runs; }));
   EXPECT_EQ(runs, 1);
+}
+
+TEST(ProgressWindowState, TheFinishNotifierHearsTheFinishAtOnceAndNeverAfterItsRemoval) {
+  // Set before the finish: called by the finishing thread itself.
+  Sheet sheet;
+  std::atomic<int> calls{0};
+  std::thread::id caller;
+  sheet.SetFinishNotifier([&] {
+    ++calls;
+    caller = std::this_thread::get_id();
+  });
+  EXPECT_EQ(calls.load(), 0);
+  std::thread worker([&] { sheet.Finish(); });
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(caller, workerId);
+  // Removed: a later Finish reaches nobody.
+  sheet.SetFinishNotifier({});
+  sheet.Finish();
+  EXPECT_EQ(calls.load(), 1);
+
+  // Set after the finish: called at once.
+  Sheet done;
+  done.Finish();
+  int late = 0;
+  done.SetFinishNotifier([&] { ++late; });
+  EXPECT_EQ(late, 1);
+}
+
+TEST(JobScope, NestedScopesAreOneJobAndItsEndIsAnnouncedOnce) {
+  int ended = 0;
+  std::function<void()> previous = platform::SetJobsEndedNotifier([&] { ++ended; });
+  EXPECT_FALSE(platform::JobRunning());
+  {
+    const platform::JobScope outer;
+    EXPECT_TRUE(platform::JobRunning());
+    {
+      const platform::JobScope inner;
+      EXPECT_TRUE(platform::JobRunning());
+    }
+    // Each task behind a sheet is a job of its own, inside the outer one.
+    bool runningInside = false;
+    platform::RunWithProgress(nullptr, "Set Element Size", [&](Sheet&) { runningInside = platform::JobRunning(); });
+    EXPECT_TRUE(runningInside);
+    EXPECT_TRUE(platform::JobRunning());
+    EXPECT_EQ(ended, 0);
+  }
+  EXPECT_FALSE(platform::JobRunning());
+  EXPECT_EQ(ended, 1);
+  // A task alone is a job too.
+  platform::RunWithProgress(nullptr, "Set Element Size", [](Sheet&) {});
+  EXPECT_EQ(ended, 2);
+  platform::SetJobsEndedNotifier(previous);
 }

@@ -10,6 +10,11 @@
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
 #include "view/ViewAxes.h"
+#include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
+#include "scene/SceneWindows.h"
+#include "ui/NumEditField.h"
+#include "ui/wConfig.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -288,3 +293,54 @@ TEST_F(SuiteRoundTrip, ASaveThatFailsOnCloseIsReportedOnceAndTheWindowCloses) {
 }
 
 } // namespace
+
+TEST_F(SuiteRoundTrip, ACloseDuringARedrawWritesTheWorksheetOnlyOnceTheRedrawHasEnded) {
+  const fs::path ws = Worksheet("crystal.WS1");
+  wConfig::InstallFactory();  // the real settings window, as the program has it
+  auto w = OpenFromSuite(ws);
+  ModelOpenGL& scene = *w->View().Models[0];
+  wConfig::wConfig* settings = wConfig::ConfigWindowOf(scene);
+  ASSERT_NE(settings, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    settings->efRange[static_cast<std::size_t>(2 * k)]->setText("0");
+    settings->efRange[static_cast<std::size_t>(2 * k + 1)]->setText("16");
+  }
+  const std::string opened = Bytes(ws);
+  // The user turns the view, then closes the window while the range is
+  // being filled.
+  Drag(*w);
+  bool acted = false, unchangedDuringJob = false, openDuringJob = false;
+  // Acts when the range filling's sheet is about to be put up, its worker
+  // running; then the program's own presenter takes over.
+  struct Acting : platform::ProgressPresenter {
+    std::function<void(ProgressWindow::ProgressWindow&)> act;
+    platform::ProgressPresenter* real = nullptr;
+    void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
+      act(sheet);
+      real->ShowModalWithin(sheet, parent);
+    }
+    void WaitForWorker(const std::function<bool()>& ended) override { real->WaitForWorker(ended); }
+  } acting;
+  acting.act = [&](ProgressWindow::ProgressWindow& sheet) {
+    if (acted || sheet.Title != "Create Atoms In Range") return;
+    acted = true;
+    QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+    w->close();
+    unchangedDuringJob = Bytes(ws) == opened;
+    openDuringJob = w->isVisible();
+  };
+  platform::InstallQtProgressPresenter();
+  acting.real = platform::SetProgressPresenter(&acting);
+  FakeMessages messages;
+  settings->pbDraw_Action();
+  platform::SetProgressPresenter(acting.real);
+  ASSERT_TRUE(acted);
+  EXPECT_TRUE(unchangedDuringJob);
+  EXPECT_TRUE(openDuringJob);
+  EXPECT_GT(scene.RenderAtoms().size(), 1000u);  // the Redraw ran to its end
+  // Then the window closes, with the write-back of a close.
+  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
+  EXPECT_NE(Bytes(ws), opened);
+  EXPECT_TRUE(messages.shown.empty());
+  scene::SetConfigWindowFactory({});
+}

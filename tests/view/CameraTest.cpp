@@ -2,6 +2,7 @@
 #include "ViewTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -61,11 +62,39 @@ TEST_F(Camera, ACancelledDrawDataStepStopsTheSetUp) {
   state.pInit = true;
   state.Models = {Cubic(4.0)};
   EXPECT_FALSE(state.Init());
-  EXPECT_EQ(window.cursor, view::ViewCursor::Wait);
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);  // the pointer is free again
   EXPECT_TRUE(state.pInit);
   EXPECT_FALSE(state.ModelInit);
   EXPECT_EQ(renderer.objects.GetSize(), 0);
   EXPECT_FALSE(state.ParameterChanged());
+}
+
+TEST_F(Camera, ACancelledSetUpOfNewScenesKeepsTheShownOnesDrawing) {
+  const auto shown = Cubic(4.0);
+  Show(shown);
+  const std::int64_t objects = renderer.objects.GetSize();
+  const MatrixBlock matrix = renderer.matrix;
+  const auto grid = state.pGrid;
+  ASSERT_GT(objects, 0);
+  renderer.cancelDrawData = true;
+  EXPECT_FALSE(state.Init({Bare(7)}));
+  ASSERT_EQ(state.Models.size(), 1u);
+  EXPECT_EQ(state.Models[0], shown);
+  EXPECT_TRUE(state.ModelInit);
+  EXPECT_TRUE(state.DrawsModel());
+  EXPECT_EQ(state.pGrid, grid);
+  EXPECT_EQ(renderer.objects.GetSize(), objects);
+  EXPECT_EQ(renderer.objects.GetElem(0), shown->HQAtoms->GetElem(0));
+  EXPECT_EQ(std::memcmp(renderer.matrix.m, matrix.m, sizeof matrix.m), 0);
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
+
+  // Completed, the new scene replaces the shown one.
+  renderer.cancelDrawData = false;
+  const auto next = Bare(7);
+  ASSERT_TRUE(state.Init({next}));
+  EXPECT_EQ(state.Models[0], next);
+  EXPECT_EQ(renderer.objects.GetSize(), 7);
+  EXPECT_EQ(renderer.objects.GetElem(0), next->HQAtoms->GetElem(0));
 }
 
 TEST_F(Camera, TheFieldOfViewComesFromTheWorksheetOrTheSlider) {

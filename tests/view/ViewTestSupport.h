@@ -29,6 +29,10 @@ namespace fs = std::filesystem;
 
 class FakeRenderer : public view::ViewRenderer {
 public:
+  void Clear() override {
+    objects.Reset();
+    grids.Reset();
+  }
   void Append(const GroupElem3D& spheres) override { objects.Append(spheres); }
   void AppendGrid(const GroupGrid3D& grid) override { grids.Append(grid); }
   void SetGridPlane(const GridPlaneBlock& faces) override { gridPlane = faces; }

@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QEventLoop>
 #include <QPalette>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -24,11 +28,55 @@ bool OnUiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+int gShown = 0;
+int gTicks = 0;
+
+// Actions postponed until no job runs (user-interface thread only).
+struct Postponed {
+  QPointer<QObject> context;
+  std::function<void()> action;
+};
+std::vector<Postponed>& PostponedActions() {
+  static std::vector<Postponed> actions;
+  return actions;
+}
+
+void RunPostponed() {
+  std::vector<Postponed>& queue = PostponedActions();
+  while (!queue.empty() && !JobRunning()) {
+    Postponed next = std::move(queue.front());
+    queue.erase(queue.begin());
+    if (next.context && next.action) next.action();
+  }
+}
+
+void SchedulePostponed() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] { RunPostponed(); }, Qt::QueuedConnection);
+}
+
 } // namespace
+
+int ProgressSheet::ShownCount() { return gShown; }
+int ProgressSheet::TickCount() { return gTicks; }
+
+void AfterJobs(QObject* context, std::function<void()> action) {
+  if (!JobRunning() && PostponedActions().empty()) {
+    if (context && action) action();
+    return;
+  }
+  PostAfterJobs(context, std::move(action));
+}
+
+void PostAfterJobs(QObject* context, std::function<void()> action) {
+  PostponedActions().push_back({QPointer<QObject>(context), std::move(action)});
+  if (!JobRunning()) SchedulePostponed();
+}
 
 ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), state_(state) {
-  setWindowModality(Qt::WindowModal);
+  // One job at a time: no other window takes input while a sheet is up.
+  setWindowModality(Qt::ApplicationModal);
   setSizeGripEnabled(false);
 
   barProgress = new QProgressBar(this);
@@ -79,16 +127,27 @@ ProgressSheet::ProgressSheet(ProgressWindow::ProgressWindow& state, QWidget* par
 
 void ProgressSheet::pbCancel_Action() { state_.Cancel(); }
 
+void ProgressSheet::WorkerFinished() {
+  UIUpdateTimer->stop();
+  closing_ = true;
+  if (delayLoop_) delayLoop_->quit();
+  if (isVisible()) done(QDialog::Accepted);
+}
+
 void ProgressSheet::UIUpdateTimer_Action() {
+  ++gTicks;
   if (state_.IsFinished()) {
-    UIUpdateTimer->stop();
-    closing_ = true;
-    done(QDialog::Accepted);
+    WorkerFinished();
     return;
   }
   barProgress->setValue(state_.Progress());
   sStatus->setText(QString::fromStdString(state_.Text()));
   repaint();
+}
+
+void ProgressSheet::showEvent(QShowEvent* e) {
+  ++gShown;
+  QDialog::showEvent(e);
 }
 
 bool ProgressSheet::event(QEvent* e) {
@@ -121,7 +180,26 @@ void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet,
   if (!OnUiThread() || sheet.IsFinished()) return;
   ProgressSheet dialog(sheet, AsWidget(parent));
   dialog.setWindowTitle(QString::fromStdString(sheet.Title));
-  dialog.exec();
+  // The worker's Finish reaches the sheet at once, through the event loop
+  // of this thread; the hook is removed before the sheet goes.
+  struct Unhook {
+    ProgressWindow::ProgressWindow& sheet;
+    ~Unhook() { sheet.SetFinishNotifier({}); }
+  } unhook{sheet};
+  ProgressSheet* target = &dialog;
+  sheet.SetFinishNotifier([target] {
+    QMetaObject::invokeMethod(target, [target] { target->WorkerFinished(); }, Qt::QueuedConnection);
+  });
+  // A short task ends before a person could see its sheet: it is shown only
+  // once the task has run kShowDelayMs.  Meanwhile the user's input waits.
+  if (!sheet.IsFinished()) {
+    QEventLoop waiting;
+    dialog.delayLoop_ = &waiting;
+    QTimer::singleShot(ProgressSheet::kShowDelayMs, &waiting, &QEventLoop::quit);
+    if (!sheet.IsFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    dialog.delayLoop_ = nullptr;
+  }
+  if (!sheet.IsFinished()) dialog.exec();
 }
 
 void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {
@@ -135,6 +213,9 @@ void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {
 void InstallQtProgressPresenter() {
   static QtProgressPresenter presenter;
   SetProgressPresenter(&presenter);
+  // What was postponed during a job runs from the event loop once the last
+  // job has ended.
+  SetJobsEndedNotifier([] { SchedulePostponed(); });
 }
 
 } // namespace platform

@@ -84,7 +84,7 @@ TEST_F(ProgressSheetTest, ControlsTextsAndSizes) {
   Sheet state;
   platform::ProgressSheet sheet(state, &parent_);
   EXPECT_FALSE(sheet.isVisible());
-  EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet.windowModality(), Qt::ApplicationModal);  // one job at a time
   // 300 by 84, wider by what the status label needs beyond its 130.
   const int wider = sheet.sStatus->width() - 130;
   EXPECT_GE(wider, 0);
@@ -339,4 +339,74 @@ TEST_F(ProgressSheetTest, MessageFromTheWorkerAfterFinishDoesNotHang) {
       });
   EXPECT_FALSE(canceled);
   EXPECT_TRUE(served);
+}
+
+TEST_F(ProgressSheetTest, AShortTaskEndsWithItsWorkShowingNoSheetAndWaitingForNoTick) {
+  // Tasks whose work ends well inside the sheet's delay: the finish reaches
+  // the owner at once, so the sheet's 100 ms timer never ticks and nothing
+  // flashes on screen.
+  for (int workMs : {0, 2, 10, 30}) {
+    SCOPED_TRACE(workMs);
+    const int shown = platform::ProgressSheet::ShownCount();
+    const int ticks = platform::ProgressSheet::TickCount();
+    int runs = 0;
+    EXPECT_FALSE(platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size", [&](Sheet&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+      ++runs;
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(platform::ProgressSheet::ShownCount(), shown);
+    EXPECT_EQ(platform::ProgressSheet::TickCount(), ticks);
+    EXPECT_EQ(VisibleSheet(), nullptr);
+  }
+}
+
+TEST_F(ProgressSheetTest, ALongTaskShowsItsSheetModalToTheWholeApplication) {
+  QWidget other;
+  other.setWindowTitle("another window");
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  const int shown = platform::ProgressSheet::ShownCount();
+  bool modal = false, otherBlocked = false;
+  std::atomic<bool> seen{false};
+  Poller poller([&] {
+    platform::ProgressSheet* sheet = VisibleSheet();
+    if (!sheet) return false;
+    modal = QApplication::activeModalWidget() == sheet && sheet->windowModality() == Qt::ApplicationModal;
+    // Neither the parent nor any other window takes the user's input.
+    otherBlocked = !other.isActiveWindow() && !parent_.isActiveWindow();
+    seen = true;
+    return true;
+  });
+  EXPECT_FALSE(platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range",
+                                         [&](Sheet&) { WaitFor([&] { return seen.load(); }); }));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(otherBlocked);
+  EXPECT_EQ(platform::ProgressSheet::ShownCount(), shown + 1);
+  EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+TEST_F(ProgressSheetTest, ActionsAskedForDuringAJobRunOnceItHasEnded) {
+  std::vector<std::string> order;
+  QObject context;
+  auto* gone = new QObject;
+  platform::AfterJobs(&context, [&] { order.push_back("now"); });  // no job: at once
+  EXPECT_EQ(order, std::vector<std::string>{"now"});
+  {
+    const platform::JobScope job;
+    platform::AfterJobs(&context, [&] { order.push_back("first"); });
+    platform::PostAfterJobs(gone, [&] { order.push_back("dropped"); });
+    platform::AfterJobs(&context, [&] {
+      order.push_back("second");
+      EXPECT_FALSE(platform::JobRunning());
+    });
+    platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size", [](Sheet&) {});
+    QTest::qWait(20);
+    EXPECT_EQ(order.size(), 1u);  // still running
+    delete gone;
+  }
+  EXPECT_EQ(order.size(), 1u);  // from the event loop, not inside the job's end
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, 2000));
+  EXPECT_EQ(order, (std::vector<std::string>{"now", "first", "second"}));
 }

@@ -1,0 +1,305 @@
+// One job at a time, with the real program: while a load or a Redraw runs
+// behind its progress sheets, what the user asks for elsewhere (Close, Quit,
+// Open, a second Redraw) neither starts another job nor destroys what the
+// job uses; a close waits for the job's end.  Cancel and a failed open keep
+// the model that is shown.  Each test case runs in a process of its own.
+#include "AppTestSupport.h"
+
+#include "FakeMessages.h"
+#include "platform/ProgressWindow.h"
+#include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
+#include "ui/Menu.h"
+#include "ui/NumEditField.h"
+#include "ui/wConfig.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace apptest;
+
+namespace {
+
+const fs::path kExample = fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif";
+const fs::path kOther = fs::path(LUMIVANE_TEST_DATA) / "LaCl3.cif";
+
+// Acts once, as the user would while the task titled `title` runs: when
+// the task's sheet is about to be put up, its worker running, then the
+// program's own presenter takes over.
+class WhenTaskRuns : public platform::ProgressPresenter {
+public:
+  WhenTaskRuns(std::string title, std::function<void(ProgressWindow::ProgressWindow&)> act)
+      : title_(std::move(title)), act_(std::move(act)) {
+    real_ = platform::SetProgressPresenter(this);
+  }
+  ~WhenTaskRuns() override { platform::SetProgressPresenter(real_); }
+  void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
+    if (!done && sheet.Title == title_) {
+      done = true;
+      act_(sheet);
+    }
+    real_->ShowModalWithin(sheet, parent);
+  }
+  void WaitForWorker(const std::function<bool()>& ended) override { real_->WaitForWorker(ended); }
+  bool done = false;
+
+private:
+  std::string title_;
+  std::function<void(ProgressWindow::ProgressWindow&)> act_;
+  platform::ProgressPresenter* real_ = nullptr;
+};
+
+// A P1 crystal of n x n x n atoms in one cell: a load long enough to be
+// cancelled at each of its steps.
+std::string GridCrystal(int n) {
+  std::ostringstream out;
+  out << "data_grid\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+         "_symmetry_space_group_name_H-M 'P 1'\n_symmetry_Int_Tables_number 1\n"
+         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n";
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int l = 0; l < n; ++l) {
+        const char* element = ++k % 2 ? "Na" : "Cl";
+        out << element << k << ' ' << element << ' ' << (i + 0.5) / n << ' ' << (j + 0.5) / n << ' '
+            << (l + 0.5) / n << '\n';
+      }
+  return out.str();
+}
+
+class OneJob : public ::testing::Test {
+protected:
+  void SetUp() override {
+    app = &TheApp();
+    window = wModelViewOpenGL::Instance();
+    window->RecordLoadsOnly = false;
+    app->m_isStandAlone = true;
+    window->SetStandAlone(true);
+    app->OpenDocument(kExample);
+    ASSERT_TRUE(window->ModelShown());
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
+    exampleTitle = window->Title();
+  }
+  ModelOpenGL& Scene() { return *window->View().Models[0]; }
+  wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
+  // The display range 0..hi along a, b and c, typed into the settings window.
+  void TypeRange(int hi) {
+    for (int k = 0; k < 3; ++k) {
+      Settings().efRange[static_cast<std::size_t>(2 * k)]->setText("0");
+      Settings().efRange[static_cast<std::size_t>(2 * k + 1)]->setText(QString::number(hi));
+    }
+  }
+  QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
+  static int Drawn(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  }
+  // Every control of the window's band with its enabled state.
+  std::vector<bool> ControlStates() {
+    std::vector<bool> states;
+    for (QWidget* w : {static_cast<QWidget*>(window->CloseButton), static_cast<QWidget*>(window->sSlider),
+                       static_cast<QWidget*>(window->bbDirection[0]), static_cast<QWidget*>(window->tbSwitch[0]),
+                       static_cast<QWidget*>(window->OpenGLSurface1)})
+      states.push_back(w->isEnabled());
+    return states;
+  }
+
+  App* app = nullptr;
+  Window* window = nullptr;
+  QString exampleTitle;
+  Scratch scratch;
+};
+
+} // namespace
+
+TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawHasEnded) {
+  struct Case {
+    const char* task;
+    const char* how;
+  };
+  const Case cases[] = {{"Create Atoms In Range", "Close button"},
+                        {"Set Atoms Positions", "window close"},
+                        {"Preparing Draw Data for All Atoms", "Quit"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + ", " + c.how);
+    if (!window) {
+      // The previous case closed the program's window: start it again.
+      app->Quitting = false;
+      app->Event_Open();
+      window = wModelViewOpenGL::Existing();
+      ASSERT_TRUE(WaitFor([&] { return window->IsOpened(); }));
+      app->OpenDocument(kExample);
+      ASSERT_TRUE(window->ModelShown());
+    }
+    QPointer<Window> alive(window);
+    const std::size_t unitAtoms = Scene().RenderAtoms().size();
+    TypeRange(20);
+    bool openDuringJob = false;
+    WhenTaskRuns act(c.task, [&](ProgressWindow::ProgressWindow&) {
+      const std::string how = c.how;
+      if (how == "Close button") QTest::mouseClick(window->CloseButton, Qt::LeftButton);
+      else if (how == "window close") window->close();
+      else Menu::Instance().Dispatch(QStringLiteral("FileQuit"));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      openDuringJob = alive && alive->isVisible();
+    });
+    Settings().pbDraw_Action();
+    EXPECT_TRUE(act.done);
+    EXPECT_TRUE(openDuringJob);
+    ASSERT_TRUE(alive);  // nothing was deleted under the Redraw
+    EXPECT_GT(Scene().RenderAtoms().size(), 100 * unitAtoms);  // and it ran to its end
+    // Then the close is carried out.
+    EXPECT_TRUE(WaitFor([&] { return !alive || !alive->isVisible(); }));
+    EXPECT_TRUE(app->Quitting);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = wModelViewOpenGL::Existing();
+  }
+}
+
+TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
+  TypeRange(20);
+  const auto scene = window->View().Models[0];
+  bool secondRedrawRan = true;
+  float rangeDuringJob = 0.0f;
+  bool sameSceneDuringJob = false;
+  WhenTaskRuns act("Preparing Draw Data for All Atoms", [&](ProgressWindow::ProgressWindow&) {
+    // Open from the menu does nothing; a file handed over waits; Redraw
+    // clicked again is not started.
+    const auto building = Scene().HQAtoms;
+    EXPECT_FALSE(app->_FileOpen_Action());
+    app->OpenDocument(kOther);
+    QTest::mouseClick(Settings().pbDraw, Qt::LeftButton);
+    Settings().pbDraw_Action();
+    secondRedrawRan = Scene().HQAtoms != building;
+    // An edit of the settings reaches the scene once the job has ended.
+    Settings().efRange[1]->setText("3");
+    rangeDuringJob = Scene().Range[1];
+    sameSceneDuringJob = window->View().Models[0] == scene;
+  });
+  Settings().pbDraw_Action();
+  EXPECT_TRUE(act.done);
+  EXPECT_TRUE(sameSceneDuringJob);
+  EXPECT_FALSE(secondRedrawRan);
+  EXPECT_EQ(window->View().Models[0], scene);
+  EXPECT_EQ(window->VisibleAtomCount(), scene->HQAtoms->GetVisibleSize());
+  EXPECT_EQ(rangeDuringJob, 20.0f);
+  EXPECT_TRUE(WaitFor([&] { return scene->Range[1] == 3.0f; }));
+  // The file handed over opens once the Redraw has ended.
+  EXPECT_TRUE(WaitFor([&] { return window->View().Models[0] != scene && window->ModelShown(); }, 20000));
+  EXPECT_EQ(window->Title().toStdString(), window->View().Models[0]->Myname);
+  EXPECT_TRUE(window->CloseButton->isEnabled());
+}
+
+TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
+  const char* const tasks[] = {"Create Atoms In Range", "Set Element Size", "Set Atoms Positions",
+                               "Preparing Draw Data for All Atoms"};
+  for (const char* task : tasks) {
+    SCOPED_TRACE(task);
+    const QImage before = Frame();
+    const auto spheres = Scene().HQAtoms;
+    const std::size_t renderAtoms = Scene().RenderAtoms().size();
+    const std::int64_t visible = window->VisibleAtomCount();
+    TypeRange(20);
+    WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
+    Settings().pbDraw_Action();
+    ASSERT_TRUE(cancel.done);
+    EXPECT_EQ(Scene().HQAtoms, spheres);
+    EXPECT_EQ(Scene().RenderAtoms().size(), renderAtoms);
+    EXPECT_EQ(window->VisibleAtomCount(), visible);
+    EXPECT_TRUE(window->View().DrawsModel());
+    window->OpenGLSurface1->update();
+    QTest::qWait(50);
+    EXPECT_EQ(Frame(), before);
+  }
+  // A Redraw that runs to its end still works afterwards.
+  TypeRange(2);
+  Settings().pbDraw_Action();
+  EXPECT_GT(window->VisibleAtomCount(), 8);
+}
+
+TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
+  const fs::path big = scratch.File("grid.cif", GridCrystal(40));
+  const char* const tasks[] = {"CIF Importer", "Preparing Draw Data for All Atoms"};
+  for (const char* task : tasks) {
+    SCOPED_TRACE(task);
+    const auto scene = window->View().Models[0];
+    const QString title = window->Title();
+    const std::vector<bool> controls = ControlStates();
+    const QImage before = Frame();
+    WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
+    app->OpenDocument(big);
+    ASSERT_TRUE(cancel.done);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app->Quitting);
+    EXPECT_EQ(window->View().Models[0], scene);
+    EXPECT_EQ(window->Title(), title);
+    EXPECT_EQ(ControlStates(), controls);
+    EXPECT_TRUE(window->View().DrawsModel());
+    window->OpenGLSurface1->update();
+    QTest::qWait(50);
+    EXPECT_EQ(Frame(), before);
+  }
+}
+
+TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
+  const fs::path bad = fs::path(LUMIVANE_TEST_DATA) / "INTENTIONALLY_BAD_CIF.cif";
+  std::string whole;
+  {
+    std::ifstream in(kOther, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const fs::path empty = scratch.File("empty.cif", "");
+  // Cut short within the last atom's row.
+  const fs::path cut = scratch.File("cut.cif", whole.substr(0, whole.rfind("Cl") + 8));
+  // Cut short before the atoms: a file with no atom positions.
+  const fs::path noAtoms = scratch.File("no-atoms.cif", whole.substr(0, whole.size() / 3));
+  for (const fs::path& file : {bad, empty, cut, noAtoms}) {
+    SCOPED_TRACE(file.string());
+    const auto scene = window->View().Models[0];
+    const QString title = window->Title();
+    const std::vector<bool> controls = ControlStates();
+    const QImage before = Frame();
+    FakeMessages messages;
+    app->OpenDocument(file);
+    EXPECT_EQ(window->View().Models[0], scene);
+    EXPECT_TRUE(window->ModelShown());
+    EXPECT_EQ(window->Title(), title);
+    EXPECT_EQ(ControlStates(), controls);
+    EXPECT_TRUE(window->View().DrawsModel());
+    EXPECT_FALSE(window->IsBusy());  // presses on the view are taken
+    window->OpenGLSurface1->update();
+    QTest::qWait(50);
+    EXPECT_EQ(Frame(), before);
+  }
+  // A good file after them opens as ever.
+  app->OpenDocument(kOther);
+  EXPECT_NE(window->Title(), exampleTitle);
+  EXPECT_TRUE(window->CloseButton->isEnabled());
+}
+
+TEST_F(OneJob, SeveralFilesOnTheCommandLineShowTheLastOneThatOpens) {
+  using K = App::LaunchEvent::Kind;
+  const fs::path bad = fs::path(LUMIVANE_TEST_DATA) / "INTENTIONALLY_BAD_CIF.cif";
+  FakeMessages messages;
+  app->LaunchEvents = {{K::OpenDocument, QString::fromStdString(kOther.string())},
+                       {K::OpenDocument, QString::fromStdString(kExample.string())}};
+  app->DeliverLaunchEvents();
+  EXPECT_EQ(window->Title(), exampleTitle);
+  const auto shown = window->View().Models[0];
+  app->LaunchEvents = {{K::OpenDocument, QString::fromStdString(bad.string())}};
+  app->DeliverLaunchEvents();
+  EXPECT_EQ(window->View().Models[0], shown);
+  EXPECT_EQ(window->Title(), exampleTitle);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
