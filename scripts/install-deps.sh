@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev
   gemmi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
 )
 
 missing=()

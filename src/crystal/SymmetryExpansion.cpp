@@ -1,6 +1,5 @@
 #include "crystal/SymmetryExpansion.h"
 
-#include "crystal/Model.h"
 #include "platform/Memory.h"
 #include "platform/RuntimeException.h"
 #include "util/Formatting.h"

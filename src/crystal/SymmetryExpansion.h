@@ -9,13 +9,12 @@
 // so that files that write 1/3 as 0.3333 give one atom per site and atoms
 // near a face are drawn on it.
 #include "crystal/Atom.h"
+#include "crystal/SymArray.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-class SymArray;
 
 namespace symexpansion {
 

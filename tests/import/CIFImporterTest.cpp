@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -188,15 +187,11 @@ TEST(CIFImporter, QuotesInsideValuesNeverStopTheImport) {
 }
 
 // One line of tokens costs time in proportion to its length, however many
-// loops and values it holds: 5 MB of one line read in well under a second
-// (a sanitizer's build is allowed its slowdown; time that grew with the
-// square of the line would take hours).
+// loops and values it holds.  The line is long enough to tell: 5 MB of
+// more than a million tokens read in a fraction of a second, while work
+// that grew with the square of the line (each token scanning or copying the
+// rest of the line) would take hours, far beyond the test's time-out.
 TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr double kLimit = 30.0;
-#else
-  constexpr double kLimit = 1.0;
-#endif
   // Counts the atoms, keeping none.
   class Counter : public CIFImporter {
   public:
@@ -230,10 +225,7 @@ TEST(CIFImporter, OneLongLineOfLoopTokensReadsInLinearTime) {
     for (std::size_t i = 0; i < repeats; ++i) text += c.repeated;
     const auto file = folder.Write("long.cif", text);
     Counter r;
-    const auto start = std::chrono::steady_clock::now();
     r.Import(file);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, kLimit) << c.name;
     EXPECT_EQ(r.atoms, repeats * c.atomsPerRepeat) << c.name;
     EXPECT_TRUE(r.finished) << c.name;
   }

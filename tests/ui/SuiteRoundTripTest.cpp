@@ -7,6 +7,7 @@
 #include "../import/WSTestSupport.h"
 #include "FakeMessages.h"
 #include "UiTestSupport.h"
+#include "X11Windows.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
 #include "view/ViewAxes.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -56,10 +58,30 @@ public:
     EXPECT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
   }
   ~Program() {
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.kill();
     m_process.waitForFinished(10000);
   }
   bool Running() const { return m_process.state() == QProcess::Running; }
+
+  // Whether the program shows a window of that title.
+  bool Shows(const std::string& title) const {
+    const auto titles = ShownWindowTitles(m_process.processId());
+    return std::find(titles.begin(), titles.end(), title) != titles.end();
+  }
+  // The user closes the program's window of that title; true when the
+  // program then ends by itself, normally and with exit code 0.
+  bool ClosedByTheUser(const std::string& title) {
+    if (!CloseWindow(m_process.processId(), title)) {
+      ADD_FAILURE() << "no window " << title;
+      return false;
+    }
+    if (!m_process.waitForFinished(30000)) {
+      ADD_FAILURE() << "still running after its window was closed";
+      return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+  }
 
 private:
   Scratch m_home;
@@ -142,6 +164,11 @@ protected:
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after->GetMatrix()[i], before->GetMatrix()[i]) << i;
     EXPECT_EQ(after->Opt8, before->Opt8);
     EXPECT_EQ(after->IsTranslate_modelview(), before->IsTranslate_modelview());
+    // The user closes the unchanged view: the stored view stays.
+    EXPECT_TRUE(program.ClosedByTheUser(""));
+    const auto closed = Read(ws);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(closed->GetMatrix()[i], before->GetMatrix()[i]) << i;
+    EXPECT_EQ(closed->Opt8, before->Opt8);
   }
 
   FakeApp app;
@@ -237,8 +264,10 @@ TEST_F(SuiteRoundTrip, StandAloneNeverChangesAFile) {
   }
   {
     Program program({QString::fromStdString(cif.string())});
-    QTest::qWait(3000);  // started, loaded and drawn
-    EXPECT_TRUE(program.Running());
+    // Started and loaded: the window's title turns from the file's name to
+    // the model's.
+    EXPECT_TRUE(WaitFor([&] { return program.Shows("NaCl"); }, 30000));
+    EXPECT_TRUE(program.ClosedByTheUser("NaCl"));
   }
   EXPECT_EQ(Snapshot(folder.dir), before);
 }

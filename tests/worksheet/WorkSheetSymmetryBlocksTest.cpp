@@ -7,9 +7,31 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 using namespace wsblocks;
+
+namespace {
+// Bytes asked of operator new while counting is on.
+std::atomic<bool> gCounting{false};
+std::atomic<std::size_t> gAllocatedBytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocatedBytes.fetch_add(size, std::memory_order_relaxed);
+  if (size == 0) size = 1;
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
+}
+// The replacement new takes its memory from malloc, so free is the match;
+// GCC cannot see that through the replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 std::string Sym(const std::string& number, const std::string& centre, const std::string& ops = "x,y,z") {
@@ -183,7 +205,9 @@ TEST_F(BlockFile, SpaceGroupNumbersWithoutAFaithfulLineAreRefused) {
 }
 
 // Each block adds its operations to the text gathered so far, without
-// copying what was gathered before.
+// copying what was gathered before: the bytes allocated while the file is
+// read stay a small multiple of the file's size (copying the gathered text
+// for every block would allocate some 50000 times the file).
 TEST_F(BlockFile, ManySymmetryBlocksLoadInLinearTime) {
   constexpr int kBlocks = 100000;
   const std::string ops =
@@ -191,16 +215,18 @@ TEST_F(BlockFile, ManySymmetryBlocksLoadInLinearTime) {
   std::string blocks;
   blocks.reserve(static_cast<std::size_t>(kBlocks) * (ops.size() + 20));
   for (int i = 0; i < kBlocks; ++i) blocks += Sym(std::to_string(i % 230 + 1), "1", ops);
-  const auto start = std::chrono::steady_clock::now();
+  const fs::path file = Write(DefaultHeader() + blocks);
+  const std::size_t fileSize = static_cast<std::size_t>(fs::file_size(file));
   WorkSheet1 ws;
-  LoadBlocks(ws, blocks);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  gAllocatedBytes = 0;
+  gCounting = true;
+  ws.LoadFromFile(file);
+  gCounting = false;
+  const std::size_t allocated = gAllocatedBytes.load();
   EXPECT_EQ(ws.Symmetry.size(), static_cast<std::size_t>(kBlocks) * (ops.size() + 1) - 1);
   EXPECT_EQ(ws.Symmetry.substr(0, ops.size() + 1), ops + "\n");
   EXPECT_EQ(ws.m_sSymNo, std::to_string((kBlocks - 1) % 230 + 1));
-  // Copying the gathered text for every block takes some 14 s here, the
-  // gathering alone 0.3 s.
-  EXPECT_LT(seconds, 3.0);
+  EXPECT_LT(allocated, 40 * fileSize) << allocated << " bytes allocated for a file of " << fileSize;
 }
 
 TEST_F(BlockFile, TwoSymmetryBlocksJoinTheirOperations) {

@@ -2,6 +2,7 @@
 
 #include "platform/qt/Fonts.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -14,8 +15,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -54,6 +60,56 @@ void SchedulePostponed() {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [] { RunPostponed(); }, Qt::QueuedConnection);
 }
+
+// While a sheet is up, Qt drops the window system's request to close the
+// window under it (its close button: WM_DELETE_WINDOW), since the sheet
+// blocks that window.  This notes such a request, so that the close is
+// carried out once the job has ended.  Only the X11 platform sends them.
+class CloseRequestsWhileBlocked : public QAbstractNativeEventFilter {
+public:
+  explicit CloseRequestsWhileBlocked(QWidget* blocked) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !blocked || !blocked->internalWinId()) return;
+    connection_ = x11->connection();
+    window_ = static_cast<xcb_window_t>(blocked->internalWinId());
+    protocols_ = Atom("WM_PROTOCOLS");
+    delete_ = Atom("WM_DELETE_WINDOW");
+    if (protocols_ && delete_) QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~CloseRequestsWhileBlocked() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+  }
+  CloseRequestsWhileBlocked(const CloseRequestsWhileBlocked&) = delete;
+  CloseRequestsWhileBlocked& operator=(const CloseRequestsWhileBlocked&) = delete;
+
+  bool Asked() const { return asked_; }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->window == window_ && client->type == protocols_ && client->format == 32 &&
+        client->data.data32[0] == delete_)
+      asked_ = true;
+    return false;  // Qt's own handling goes on
+  }
+
+private:
+  xcb_atom_t Atom(const char* name) const {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_atom_t protocols_ = XCB_ATOM_NONE;
+  xcb_atom_t delete_ = XCB_ATOM_NONE;
+  bool asked_ = false;
+};
 
 } // namespace
 
@@ -178,28 +234,39 @@ void ProgressSheet::reject() {
 void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet, Window* parent) {
   // Off the user-interface thread no sheet can be shown: the owner just waits.
   if (!OnUiThread() || sheet.IsFinished()) return;
-  ProgressSheet dialog(sheet, AsWidget(parent));
-  dialog.setWindowTitle(QString::fromStdString(sheet.Title));
-  // The worker's Finish reaches the sheet at once, through the event loop
-  // of this thread; the hook is removed before the sheet goes.
-  struct Unhook {
-    ProgressWindow::ProgressWindow& sheet;
-    ~Unhook() { sheet.SetFinishNotifier({}); }
-  } unhook{sheet};
-  ProgressSheet* target = &dialog;
-  sheet.SetFinishNotifier([target] {
-    QMetaObject::invokeMethod(target, [target] { target->WorkerFinished(); }, Qt::QueuedConnection);
-  });
-  // A short task ends before a person could see its sheet: it is shown only
-  // once the task has run kShowDelayMs.  Meanwhile the user's input waits.
-  if (!sheet.IsFinished()) {
-    QEventLoop waiting;
-    dialog.delayLoop_ = &waiting;
-    QTimer::singleShot(ProgressSheet::kShowDelayMs, &waiting, &QEventLoop::quit);
-    if (!sheet.IsFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    dialog.delayLoop_ = nullptr;
+  QWidget* under = AsWidget(parent) ? AsWidget(parent)->window() : nullptr;
+  bool closeAsked = false;
+  {
+    CloseRequestsWhileBlocked closeRequests(under);
+    ProgressSheet dialog(sheet, AsWidget(parent));
+    dialog.setWindowTitle(QString::fromStdString(sheet.Title));
+    // The worker's Finish reaches the sheet at once, through the event loop
+    // of this thread; the hook is removed before the sheet goes.
+    struct Unhook {
+      ProgressWindow::ProgressWindow& sheet;
+      ~Unhook() { sheet.SetFinishNotifier({}); }
+    } unhook{sheet};
+    ProgressSheet* target = &dialog;
+    sheet.SetFinishNotifier([target] {
+      QMetaObject::invokeMethod(target, [target] { target->WorkerFinished(); }, Qt::QueuedConnection);
+    });
+    // A short task ends before a person could see its sheet: it is shown only
+    // once the task has run kShowDelayMs.  Meanwhile the user's input waits.
+    if (!sheet.IsFinished()) {
+      QEventLoop waiting;
+      dialog.delayLoop_ = &waiting;
+      QTimer::singleShot(ProgressSheet::kShowDelayMs, &waiting, &QEventLoop::quit);
+      if (!sheet.IsFinished()) waiting.exec(QEventLoop::ExcludeUserInputEvents);
+      dialog.delayLoop_ = nullptr;
+    }
+    if (!sheet.IsFinished()) dialog.exec();
+    closeAsked = closeRequests.Asked();
   }
-  if (!sheet.IsFinished()) dialog.exec();
+  // The user closed the window during the job: it closes once the job is over.
+  if (closeAsked)
+    PostAfterJobs(under, [under = QPointer<QWidget>(under)] {
+      if (under && under->isVisible()) under->close();
+    });
 }
 
 void QtProgressPresenter::WaitForWorker(const std::function<bool()>& ended) {

@@ -4,6 +4,7 @@
 #include "util/Formatting.h"
 
 #include "TextFits.h"
+#include "X11Windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -255,6 +256,35 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
   EXPECT_TRUE(workerSawCancel);
   EXPECT_LT(items.load(), 1000000);
   EXPECT_EQ(VisibleSheet(), nullptr);
+}
+
+// The window system's close (the window's close button) of the window under
+// a sheet is not lost: the window stays while the job runs and closes once
+// it has ended.
+TEST_F(ProgressSheetTest, WindowClosedDuringTheJobClosesWhenTheJobEnds) {
+  std::atomic<bool> closeSent{false};
+  bool sent = false, upDuringTheJob = false;
+  QElapsedTimer sinceClose;
+  Poller poller([&] {
+    if (!sent && VisibleSheet()) {
+      sent = uitest::CloseWindow(QCoreApplication::applicationPid(), "owner");
+      sinceClose.start();
+      return !sent;
+    }
+    if (sent && sinceClose.elapsed() > 200) {
+      upDuringTheJob = parent_.isVisible() && VisibleSheet();
+      closeSent = true;
+      return true;
+    }
+    return false;
+  });
+  platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range", [&](Sheet& state) {
+    WaitFor([&] { return closeSent.load(); });
+    state.Finish();
+  });
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(upDuringTheJob);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !parent_.isVisible(); }, 5000));
 }
 
 TEST_F(ProgressSheetTest, CancelAfterTheLastPollPressedTwiceStillReturnsTrue) {
