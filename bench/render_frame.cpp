@@ -8,6 +8,7 @@
 // Each frame is cleared, drawn and finished (glFinish).  The ratios to the
 // direct draw are printed at the end.  Needs a display: Xvfb with Mesa will
 // do (QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1).
+#include "platform/Memory.h"
 #include "RenderScene.h"
 #include "render/OpenGLRender.h"
 
@@ -82,8 +83,8 @@ struct Scene {
     const GLenum arrays[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY};
     for (GLenum a : arrays) gl.glEnableClientState(a);
     gl.glVertexPointer(3, GL_FLOAT, 0, mesh.sVert.span().data());
-    gl.glNormalPointer(GL_FLOAT, 0, mesh.sNormal.span().data());
-    gl.glColorPointer(3, GL_FLOAT, 0, mesh.sColor.span().data());
+    gl.glNormalPointer(GL_SHORT, static_cast<GLsizei>(kNormalValues * sizeof(std::int16_t)), mesh.sNormal.span().data());
+    gl.glColorPointer(static_cast<GLint>(kColourValues), GL_UNSIGNED_BYTE, 0, mesh.sColor.span().data());
     gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.sIndex.size()), GL_UNSIGNED_INT,
                       mesh.sIndex.span().data());
     for (GLenum a : arrays) gl.glDisableClientState(a);
@@ -153,6 +154,7 @@ BENCHMARK(BM_DisplayList)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepHeapForDrawing();  // as the program does
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   gScene = std::make_unique<Scene>();

@@ -10,6 +10,7 @@
 //                   included) up to the first frame's request; items are
 //                   atoms, so items_per_second is the load's rate without the
 //                   frame's rasterisation, which the "frame" counter gives.
+#include "platform/Memory.h"
 #include "CubicFiles.h"
 #include "crystal/mAtom.h"
 #include "import/CIFToModelImporter.h"
@@ -133,6 +134,7 @@ BENCHMARK(BM_LoadStages)->UseRealTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_WindowLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
+  platform::KeepHeapForDrawing();  // as the program does
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,6 +44,17 @@ void PopulateBlock(void* begin, std::size_t bytes) {
   AdviseWholeUnits(begin, bytes, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #else
   (void)begin, (void)bytes;
+#endif
+}
+
+void KeepHeapForDrawing() {
+#if defined(__GLIBC__)
+  // The largest mmap threshold the library accepts on 64-bit systems; fixing
+  // it also stops the library from moving it on its own.
+  constexpr int kMmapThreshold = 32 * 1024 * 1024;
+  constexpr int kNoTrim = 0x7fffffff;
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  ::mallopt(M_TRIM_THRESHOLD, kNoTrim);
 #endif
 }
 

@@ -18,4 +18,15 @@ void AdviseLargeBlock(void* begin, std::size_t bytes);
 // fails (a block freed meanwhile is simply not touched).
 void PopulateBlock(void* begin, std::size_t bytes);
 
+// Keeps the heap's freed memory for reuse instead of handing it back to the
+// system after every free, for programs that draw with a software OpenGL
+// driver: such a driver allocates and frees its large per-frame buffers on
+// every frame, and with the C library's default trimming each frame would
+// fault those pages in (and clear them) anew.  Blocks of up to 32 MB come
+// from the heap and freed heap memory is not returned; larger blocks (the
+// model's own arrays) are still mapped and unmapped as before.  Call it once
+// at start-up, before any thread or window exists.  Does nothing where the C
+// library offers no such settings.
+void KeepHeapForDrawing();
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/ProgressWindow.h"
+#include "platform/TimingLog.h"
 
 #include <thread>
 #include <utility>
@@ -104,7 +105,10 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
 
 bool RunWithProgress(Window* parent, const std::string& title, const ProgressWork& work) {
   ProgressPresenter* presenter = gPresenter.load();
-  return RunWithProgress(parent, title, work, presenter ? *presenter : gWaiting);
+  TimingMark("step-begin " + title);
+  const bool canceled = RunWithProgress(parent, title, work, presenter ? *presenter : gWaiting);
+  TimingMark("step-end " + title);
+  return canceled;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -73,6 +74,34 @@ bool IsBlack(const Vector& c) { return c.X() == 0 && c.Y() == 0 && c.Z() == 0; }
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// One batch of meshes in 16-bit indices when `indices` numbers `meshes`
+// meshes alike (mesh m's indices are mesh 0's plus m * V, with V =
+// vertexCount / meshes, and mesh 0's lie below V) and V is at most 65,536;
+// otherwise empty.  The batch holds as many meshes as 16-bit indices can
+// number, at most `meshes`.
+std::vector<std::uint16_t> BatchIndices(std::span<const std::uint32_t> indices, std::int64_t meshes,
+                                        std::size_t vertexCount) {
+  constexpr std::size_t kShortVertices = 65536;
+  if (meshes <= 0 || vertexCount % static_cast<std::size_t>(meshes) != 0) return {};
+  const std::size_t V = vertexCount / static_cast<std::size_t>(meshes);
+  const std::size_t n = indices.size() / static_cast<std::size_t>(meshes);
+  if (V == 0 || V > kShortVertices || n * static_cast<std::size_t>(meshes) != indices.size()) return {};
+  const std::span<const std::uint32_t> first = indices.first(n);
+  if (std::ranges::any_of(first, [V](std::uint32_t i) { return i >= V; })) return {};
+  for (std::size_t m = 1; m < static_cast<std::size_t>(meshes); ++m) {
+    const std::uint32_t* mesh = indices.data() + m * n;
+    const auto base = static_cast<std::uint32_t>(m * V);
+    for (std::size_t k = 0; k < n; ++k)
+      if (mesh[k] != first[k] + base) return {};
+  }
+  const std::size_t batch = std::min(kShortVertices / V, static_cast<std::size_t>(meshes));
+  std::vector<std::uint16_t> out;
+  out.reserve(batch * n);
+  for (std::size_t m = 0; m < batch; ++m)
+    for (std::uint32_t i : first) out.push_back(static_cast<std::uint16_t>(i + m * V));
+  return out;
+}
+
 void Vertex(GLFunctions& gl, const Vector& v) {
   const CoordBlock b = v.GetAsBlock();
   gl.glVertex3fv(b.data());
@@ -103,7 +132,7 @@ void OpenGLDrawer::FreeSnapshot() {
 }
 
 void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2,
-                                       bool listValid) {
+                                       bool listValid, SphereMesh* release) {
   GLFunctions& gl = Bind();
   if (listValid && snapshot_.made) {
     DrawSnapshot(gl);
@@ -120,46 +149,90 @@ void OpenGLDrawer::DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t 
                                " indices; drawing needs " + std::to_string(indexCount) + ".");
   const std::span<const std::uint32_t> indices = mesh.indices.first(static_cast<std::size_t>(indexCount));
   const std::size_t vertexCount = indices.empty() ? 0 : std::size_t{*std::ranges::max_element(indices)} + 1;
-  const std::size_t vertexFloats = 3 * vertexCount;
-  for (const std::span<const float>* block : {&mesh.vertices, &mesh.normals, &mesh.colours}) {
-    if (block->size() < vertexFloats)
+  const struct {
+    std::size_t have, perVertex;
+  } blocks[] = {{mesh.vertices.size(), 3}, {mesh.normals.size(), kNormalValues}, {mesh.colours.size(), kColourValues}};
+  for (const auto& block : blocks) {
+    if (block.have < block.perVertex * vertexCount)
       throw OutOfBoundsException("An index names vertex " + std::to_string(vertexCount - 1) +
-                                 ", past the vertex blocks (" + std::to_string(block->size() / 3) + " vertices).");
+                                 ", past the vertex blocks (" + std::to_string(block.have / block.perVertex) +
+                                 " vertices).");
   }
 
   FreeSnapshot();
   if (indexCount > 0) {
-    const std::size_t blockBytes = vertexFloats * sizeof(float);
+    // Vertices, normals and colours one after the other, each block starting
+    // on a 4-byte boundary.
+    const std::size_t vertexBytes = vertexCount * 3 * sizeof(float);
+    const std::size_t normalBytes = vertexCount * kNormalValues * sizeof(std::int16_t);
+    const std::size_t colourBytes = vertexCount * kColourValues * sizeof(std::uint8_t);
+    snapshot_.normalOffset = vertexBytes;
+    snapshot_.colourOffset = vertexBytes + normalBytes;
     gl.glGenBuffers(2, snapshot_.buffers);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(3 * blockBytes), nullptr, GL_STATIC_DRAW);
-    gl.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(blockBytes), mesh.vertices.data());
-    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(blockBytes), static_cast<GLsizeiptr>(blockBytes),
-                       mesh.normals.data());
-    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(2 * blockBytes),
-                       static_cast<GLsizeiptr>(blockBytes), mesh.colours.data());
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The indices first, so that with `release` the meshes are held twice
+    // only in part.
+    const std::vector<std::uint16_t> batch = BatchIndices(indices, count1, vertexCount);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
-                    GL_STATIC_DRAW);
+    if (!batch.empty()) {
+      snapshot_.meshes = count1;
+      snapshot_.meshVertices = static_cast<std::int64_t>(vertexCount) / count1;
+      snapshot_.meshIndices = indexCount / count1;
+      snapshot_.batch = static_cast<std::int64_t>(batch.size()) / snapshot_.meshIndices;
+      gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(std::uint16_t)),
+                      batch.data(), GL_STATIC_DRAW);
+    } else {
+      gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
+                      GL_STATIC_DRAW);
+    }
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    snapshot_.normalOffset = blockBytes;
-    snapshot_.colourOffset = 2 * blockBytes;
+    if (release != nullptr) release->sIndex.Release();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes + normalBytes + colourBytes), nullptr,
+                    GL_STATIC_DRAW);
+    gl.glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mesh.vertices.data());
+    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(snapshot_.normalOffset),
+                       static_cast<GLsizeiptr>(normalBytes), mesh.normals.data());
+    gl.glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(snapshot_.colourOffset),
+                       static_cast<GLsizeiptr>(colourBytes), mesh.colours.data());
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
+  if (release != nullptr) release->Release();
   snapshot_.indexCount = indexCount;
   snapshot_.made = true;
   DrawSnapshot(gl);
+}
+
+bool OpenGLDrawer::HasSphereSnapshot() const {
+  return snapshot_.made && context_ != nullptr && context_ == QOpenGLContext::currentContext();
 }
 
 void OpenGLDrawer::DrawSnapshot(GLFunctions& gl) const {
   if (snapshot_.indexCount == 0) return;
   for (GLenum array : kClientArrays) gl.glEnableClientState(array);
   gl.glBindBuffer(GL_ARRAY_BUFFER, snapshot_.buffers[0]);
-  gl.glVertexPointer(3, GL_FLOAT, 0, Offset(0));
-  gl.glNormalPointer(GL_FLOAT, 0, Offset(snapshot_.normalOffset));
-  gl.glColorPointer(3, GL_FLOAT, 0, Offset(snapshot_.colourOffset));
-  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, snapshot_.buffers[1]);
+  // The arrays from vertex `first` on.
+  auto point = [&gl, this](std::int64_t first) {
+    const auto v = static_cast<std::size_t>(first);
+    gl.glVertexPointer(3, GL_FLOAT, 0, Offset(v * 3 * sizeof(float)));
+    gl.glNormalPointer(GL_SHORT, static_cast<GLsizei>(kNormalValues * sizeof(std::int16_t)),
+                       Offset(snapshot_.normalOffset + v * kNormalValues * sizeof(std::int16_t)));
+    gl.glColorPointer(static_cast<GLint>(kColourValues), GL_UNSIGNED_BYTE, 0,
+                      Offset(snapshot_.colourOffset + v * kColourValues));
+  };
+  if (snapshot_.batch > 0) {
+    for (std::int64_t first = 0; first < snapshot_.meshes; first += snapshot_.batch) {
+      const std::int64_t n = std::min(snapshot_.batch, snapshot_.meshes - first);
+      point(first * snapshot_.meshVertices);
+      gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * snapshot_.meshIndices), GL_UNSIGNED_SHORT, Offset(0));
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLenum array : kClientArrays) gl.glDisableClientState(array);
+    return;
+  }
+  point(0);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
   for (std::int64_t first = 0; first < snapshot_.indexCount; first += kMaxDrawIndices) {
     const std::int64_t n = std::min(kMaxDrawIndices, snapshot_.indexCount - first);
     gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n), GL_UNSIGNED_INT,

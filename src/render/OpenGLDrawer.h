@@ -94,8 +94,14 @@ public:
   OpenGLDrawer& operator=(const OpenGLDrawer&) = delete;
 
   // All spheres: count1 * count2 * 3 indices (count1 spheres of count2
-  // triangles) over the vertex, normal and colour arrays.
-  void DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool listValid);
+  // triangles) over the vertex, normal and colour arrays.  With `release`
+  // (the mesh that `mesh` views), a new snapshot frees the mesh's blocks as
+  // GL takes their copies, so the meshes are never held twice whole.
+  void DrawAllSpheresIndex(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool listValid,
+                           SphereMesh* release = nullptr);
+  // The sphere snapshot exists in the current context: a frame with
+  // listValid set draws it without reading the mesh blocks.
+  bool HasSphereSnapshot() const;
   // Every segment of g with visibility 1, 1 px wide when its colour is
   // exactly black, else 2 px (list 6).
   void DrawGrids(const GroupGrid3D& g, bool listValid);
@@ -158,12 +164,23 @@ private:
   std::array<bool, 8> lists_{};  // display list n exists in context_
   // The sphere snapshot: one buffer with vertices, normals and colours one
   // after the other, one with the indices.
+  //
+  // When the index block numbers every mesh alike (mesh m's indices are
+  // mesh 0's plus m * V, as the builder makes them) and a mesh has at most
+  // 65,536 vertices, the index buffer holds only one batch of meshes in
+  // 16-bit indices, and the meshes are drawn batch by batch with the vertex
+  // arrays pointed at each batch's first vertex: the same triangles in the
+  // same order, without a GL copy of the whole index block.
   struct Snapshot {
     bool made = false;
     GLuint buffers[2] = {0, 0};
     std::int64_t indexCount = 0;
     std::size_t normalOffset = 0;
     std::size_t colourOffset = 0;
+    std::int64_t batch = 0;          // meshes per batch (0: one 32-bit index buffer)
+    std::int64_t meshes = 0;
+    std::int64_t meshVertices = 0;
+    std::int64_t meshIndices = 0;
   } snapshot_;
 };
 

@@ -1,5 +1,7 @@
 #include "render/OpenGLRender.h"
 
+#include <GL/glu.h>
+
 #include <cmath>
 #include <string>
 
@@ -38,10 +40,47 @@ double OpenGLRender::SetPerspective(double size, double halfAngle, double, doubl
 }
 
 void OpenGLRender::DrawAllObjects(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool sphValid,
-                                  bool gridValid) {
+                                  bool gridValid, SphereMesh* release) {
   m_clDrawer.DrawGrids(mGrids, gridValid);
-  m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid);
+  m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid, release);
   CurrentGL().glFlush();
+}
+
+void OpenGLRender::InitializeContext() { SetFixedState(); }
+
+bool OpenGLRender::PrepareDrawData(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres) {
+  SphereMesh mesh;
+  if (PrepareDrawDataByThread(parent, nH, nV, spheres, mesh)) return true;
+  mesh_ = std::move(mesh);
+  meshShape_ = MeshShape{nH, nV};
+  sphereCount_ = spheres.GetVisibleSize();
+  return false;
+}
+
+void OpenGLRender::DrawFrame(const Frame& frame) {
+  GLFunctions& gl = CurrentGL();
+  gl.glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+  gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl.glViewport(0, 0, frame.width, frame.height);
+  if (!frame.model || frame.height <= 0) return;
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glLoadIdentity();
+  gluPerspective(FieldOfView, double(frame.width) / double(frame.height), frame.nearPlane, frame.farPlane);
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glLoadMatrixf(m_clDrawer.pModelViewMatrix.data());
+  gl.glScalef(Scale, Scale, Scale);
+
+  // A context without the sphere snapshot (a new one) needs the meshes that
+  // the last snapshot freed.
+  const bool upload = !frame.sphValid || !m_clDrawer.HasSphereSnapshot();
+  if (upload && mesh_.Empty() && sphereCount_ > 0 && meshShape_.nH > 0) {
+    BuildSphereMesh(meshShape_.nH, meshShape_.nV, mObjects, mesh_);
+    sphereCount_ = mObjects.GetVisibleSize();
+  }
+  // The GL buffers take the meshes over.
+  DrawAllObjects(mesh_.View(), sphereCount_, meshShape_.TriangleCount(), frame.sphValid, frame.gridValid,
+                 &mesh_);
+  if (frame.gridPlane) DrawGridPlane(frame.gridPlaneValid);
 }
 
 void OpenGLRender::DrawGridPlane(bool listValid) {

@@ -64,16 +64,26 @@ void DrawBlock<T>::Allocate(std::size_t n) {
 }
 
 template class DrawBlock<float>;
+template class DrawBlock<std::int16_t>;
+template class DrawBlock<std::uint8_t>;
 template class DrawBlock<std::uint32_t>;
+
+void SphereMesh::Release() {
+  sVert.Release();
+  sNormal.Release();
+  sColor.Release();
+  sIndex.Release();
+}
 
 void SphereMesh::Allocate(std::int64_t meshes, const MeshShape& shape) {
   if (meshes < 0) meshes = 0;
-  const auto vertexFloats = static_cast<std::size_t>(meshes * shape.VertexCount() * 3);
+  const auto vertices = static_cast<std::size_t>(meshes * shape.VertexCount());
   const auto indexCount = static_cast<std::size_t>(meshes * shape.TriangleCount() * 3);
   // Drop all four old blocks before making any new one.
-  for (DrawBlock<float>* b : {&sVert, &sNormal, &sColor}) b->Release();
-  sIndex.Release();
-  for (DrawBlock<float>* b : {&sVert, &sNormal, &sColor}) b->Allocate(vertexFloats);
+  Release();
+  sVert.Allocate(3 * vertices);
+  sNormal.Allocate(kNormalValues * vertices);
+  sColor.Allocate(kColourValues * vertices);
   sIndex.Allocate(indexCount);
 }
 
@@ -108,32 +118,41 @@ void RequireRoom(const char* block, std::size_t have, std::int64_t meshes, std::
                                block + " block, which holds " + std::to_string(have) + ".");
 }
 
+// The template's normals as GL's normalised shorts, 4 per vertex.
+std::vector<std::int16_t> TemplateNormals(const SphereTemplate& t) {
+  std::vector<std::int16_t> normals;
+  normals.reserve(kNormalValues * t.vertices.size());
+  for (const CoordBlock& v : t.vertices) {
+    for (int a = 0; a < 3; ++a) normals.push_back(static_cast<std::int16_t>(std::lround(double(v[a]) * 32767.0)));
+    normals.push_back(0);
+  }
+  return normals;
+}
+
 // Writes the mesh of sphere e as mesh number m.
-void WriteMesh(const SphereTemplate& t, const Elem3D& e, std::int64_t m, const PrepareDrawDataThread& out) {
+void WriteMesh(const SphereTemplate& t, std::span<const std::int16_t> normals, const Elem3D& e, std::int64_t m,
+               const PrepareDrawDataThread& out) {
   const std::size_t V = t.vertices.size();
-  const std::size_t first = static_cast<std::size_t>(m) * V * 3;
-  float* vert = out.sVert.data() + first;
-  float* color = out.sColor.data() + first;
-  std::memcpy(out.sNormal.data() + first, t.vertices.data(), V * sizeof(CoordBlock));
+  const std::size_t first = static_cast<std::size_t>(m) * V;
+  float* vert = out.sVert.data() + 3 * first;
+  std::memcpy(out.sNormal.data() + kNormalValues * first, normals.data(), normals.size_bytes());
 
   const double radius = e.Size();
   const double px = e.Position().X(), py = e.Position().Y(), pz = e.Position().Z();
-  const Color c = e.Setup().myColor;
-  const float r = static_cast<float>(c.Red / 255.0), g = static_cast<float>(c.Green / 255.0),
-              b = static_cast<float>(c.Blue / 255.0);
   for (std::size_t k = 0; k < V; ++k) {
     const CoordBlock& v = t.vertices[k];
     vert[3 * k] = static_cast<float>(double(v.x) * radius + px);
     vert[3 * k + 1] = static_cast<float>(double(v.y) * radius + py);
     vert[3 * k + 2] = static_cast<float>(double(v.z) * radius + pz);
-    color[3 * k] = r;
-    color[3 * k + 1] = g;
-    color[3 * k + 2] = b;
   }
+  const Color c = e.Setup().myColor;
+  const std::uint8_t rgba[kColourValues] = {c.Red, c.Green, c.Blue, 255};
+  std::uint8_t* color = out.sColor.data() + kColourValues * first;
+  for (std::size_t k = 0; k < V; ++k) std::memcpy(color + kColourValues * k, rgba, kColourValues);
 
   const std::size_t n = t.indices.size();
   std::uint32_t* index = out.sIndex.data() + static_cast<std::size_t>(m) * n;
-  const auto base = static_cast<std::uint32_t>(static_cast<std::size_t>(m) * V);
+  const auto base = static_cast<std::uint32_t>(first);
   for (std::size_t k = 0; k < n; ++k) index[k] = t.indices[k] + base;
 }
 
@@ -151,11 +170,12 @@ bool PrepareDrawDataThread::IsCanceled() const { return ProgressWindow != nullpt
 void PrepareDrawDataThread::Event_Run() {
   const MeshShape shape{nH, nV};
   const SphereTemplate t = BuildSphereTemplate(shape);
+  const std::vector<std::int16_t> normals = TemplateNormals(t);
   const MeshPlaces places = PlaceMeshes(*atoms);
   const std::int64_t V = shape.VertexCount(), F = shape.TriangleCount();
   RequireRoom("vertex", sVert.size(), places.total, 3 * V);
-  RequireRoom("normal", sNormal.size(), places.total, 3 * V);
-  RequireRoom("colour", sColor.size(), places.total, 3 * V);
+  RequireRoom("normal", sNormal.size(), places.total, std::int64_t{kNormalValues} * V);
+  RequireRoom("colour", sColor.size(), places.total, std::int64_t{kColourValues} * V);
   RequireRoom("index", sIndex.size(), places.total, 3 * F);
   if (places.total * V - 1 > std::int64_t{std::numeric_limits<std::uint32_t>::max()})
     throw OutOfBoundsException("The sphere meshes have " + std::to_string(places.total * V) +
@@ -186,7 +206,7 @@ void PrepareDrawDataThread::Event_Run() {
       const std::int64_t end = std::min(count, (run + 1) * kRun);
       for (std::int64_t i = run * kRun; i < end; ++i) {
         const Elem3D& e = *atoms->GetElem(i);
-        if (e.m_visibility == 1) WriteMesh(t, e, m++, *this);
+        if (e.m_visibility == 1) WriteMesh(t, normals, e, m++, *this);
         if (stopped.load(std::memory_order_relaxed) || IsCanceled()) {
           stopped.store(true);
           return;
@@ -216,6 +236,16 @@ bool PrepareDrawDataByThread(platform::Window* parent, int nH, int nV, const Gro
   worker.nV = nV;
   worker.SetBlocks(mesh);
   return scene::RunWorker(parent, "Preparing Draw Data for All Atoms", worker);
+}
+
+void BuildSphereMesh(int nH, int nV, const GroupElem3D& spheres, SphereMesh& mesh) {
+  mesh.Allocate(spheres.GetVisibleSize(), MeshShape{nH, nV});
+  PrepareDrawDataThread worker;
+  worker.atoms = &spheres;
+  worker.nH = nH;
+  worker.nV = nV;
+  worker.SetBlocks(mesh);
+  worker.Event_Run();
 }
 
 }  // namespace OpenGLModule

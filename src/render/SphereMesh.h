@@ -6,10 +6,12 @@
 // each ring of latitude and nV polar steps from pole to pole, giving
 //   V = nH * (nV - 1) + 2 vertices and F = 2 * nH * (nV - 1) triangles.
 // The meshes of all visible spheres are packed one after the other into four
-// flat blocks (SphereMesh):
+// flat blocks (SphereMesh), in the compact types GL takes for them:
 //   sVert    3 floats per vertex: template vertex * radius + position
-//   sNormal  3 floats per vertex: the template vertex (unit length)
-//   sColor   3 floats per vertex: the sphere's colour, each channel / 255
+//   sNormal  4 int16 per vertex: the template vertex (unit length) as GL's
+//            normalised shorts (x 32767, rounded), then a 0 that keeps the
+//            next normal 8-byte aligned
+//   sColor   4 uint8 per vertex: the sphere's colour channels, then 255
 //   sIndex   3 uint32 per triangle: template vertex numbers + m * V
 // Mesh m (the m-th visible sphere) starts at vertex m * V and triangle m * F.
 // Triangles run clockwise seen from outside: the renderer declares clockwise
@@ -40,6 +42,20 @@ namespace OpenGLModule {
 
 // Pi as the mesh template takes it (slightly above pi).
 inline constexpr double kTemplatePi = 3.1415926535898;
+
+// The values per vertex in the normal and colour blocks.
+inline constexpr std::size_t kNormalValues = 4;
+inline constexpr std::size_t kColourValues = 4;
+
+// The most bytes one mesh vertex takes at any time, for memory estimates:
+// the built blocks hold 12 (vertex) + 8 (normal) + 4 (colour) bytes and the
+// index block's share (3 * F / V indices of 4 bytes, below 6 for every
+// resolution, counted as 6), 48 in all.  The first frame hands the index
+// block to GL as one shared batch of 16-bit indices and frees it, then
+// copies the 24 bytes of vertex, normal and colour into GL's buffers and
+// frees them: 48 at most while both exist, 24 once drawn.
+inline constexpr std::size_t kVertexBytes = 3 * sizeof(float) + kNormalValues * sizeof(std::int16_t) +
+                                            kColourValues * sizeof(std::uint8_t) + 6 * sizeof(std::uint32_t);
 
 // The resolution of a sphere mesh.
 struct MeshShape {
@@ -79,8 +95,8 @@ private:
 // What the drawer reads of the four blocks.
 struct SphereMeshView {
   std::span<const float> vertices;
-  std::span<const float> normals;
-  std::span<const float> colours;
+  std::span<const std::int16_t> normals;
+  std::span<const std::uint8_t> colours;
   std::span<const std::uint32_t> indices;
 };
 
@@ -90,10 +106,13 @@ struct SphereMesh {
 
   // Replaces the blocks with new ones for `meshes` meshes of `shape`.
   void Allocate(std::int64_t meshes, const MeshShape& shape);
+  // Frees all four blocks.
+  void Release();
+  bool Empty() const { return sIndex.size() == 0; }
 
   DrawBlock<float> sVert;
-  DrawBlock<float> sNormal;
-  DrawBlock<float> sColor;
+  DrawBlock<std::int16_t> sNormal;
+  DrawBlock<std::uint8_t> sColor;
   DrawBlock<std::uint32_t> sIndex;
 };
 
@@ -120,8 +139,8 @@ public:
   int nH = 0;
   int nV = 0;
   std::span<float> sVert;
-  std::span<float> sNormal;
-  std::span<float> sColor;
+  std::span<std::int16_t> sNormal;
+  std::span<std::uint8_t> sColor;
   std::span<std::uint32_t> sIndex;
   ::ProgressWindow::ProgressWindow* ProgressWindow = nullptr;
   bool Finished = false;
@@ -137,5 +156,9 @@ public:
 // Returns the sheet's Canceled: true when the user cancelled.
 bool PrepareDrawDataByThread(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres,
                              SphereMesh& mesh);
+
+// The same without a sheet and without Cancel, for a surface that needs the
+// meshes again (a new GL context): allocates `mesh` and fills it.
+void BuildSphereMesh(int nH, int nV, const GroupElem3D& spheres, SphereMesh& mesh);
 
 }  // namespace OpenGLModule

@@ -3,6 +3,7 @@
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
 #include "platform/MsgBox.h"
+#include "platform/TimingLog.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/ProgressSheet.h"
 #include "render/SurfaceCapture.h"
@@ -38,9 +39,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 namespace wModelViewOpenGL {
 
@@ -102,12 +100,10 @@ public:
   bool PrepareDrawData(int nH, int nV, const GroupElem3D& spheres) override {
     // Built beside the drawn meshes, which frames go on using until the new
     // ones are complete.
-    const OpenGLModule::MeshShape shape{nH, nV};
-    OpenGLModule::SphereMesh mesh;
-    if (OpenGLModule::PrepareDrawDataByThread(platform::AsWindow(&m_w), nH, nV, spheres, mesh)) return true;
-    m_w.m_clMesh = std::move(mesh);
+    if (R().PrepareDrawData(platform::AsWindow(&m_w), nH, nV, spheres)) return true;
     m_w.m_iVisibleAtoms = spheres.GetVisibleSize();
-    m_w.m_iFaces = shape.TriangleCount();
+    m_w.m_iFaces = OpenGLModule::MeshShape{nH, nV}.TriangleCount();
+    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.m_iVisibleAtoms));
     return false;
   }
 
@@ -134,18 +130,24 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   setFormat(format);
   setMouseTracking(true);
+  // The measured program logs every frame that reaches the screen.
+  if (platform::TimingLogOn())
+    connect(this, &QOpenGLWidget::frameSwapped, this,
+            [this] { platform::TimingMark(m_bModelFrame ? "frame model" : "frame"); });
 }
 
 void Surface::initializeGL() {
   // A new context: the fixed state again, and every cached list anew.
-  m_clOwner->pApplyOpenGLState();
-  view::ViewState& v = m_clOwner->m_view;
-  v.SphInit = v.GridInit = v.GridPlaneInit = false;
+  m_clOwner->pInitializeContext();
 }
 
 void Surface::paintGL() {
   const qreal ratio = devicePixelRatioF();
-  m_clOwner->pDrawFrame(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+  const OpenGLModule::OpenGLRender::Frame frame =
+      m_clOwner->pNextFrame(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+  m_clOwner->m_clRender->DrawFrame(frame);
+  m_bModelFrame = frame.model;
+  m_clOwner->pFrameDrawn(frame);
   m_clOwner->Event_Paint();
 }
 
@@ -343,31 +345,33 @@ void wModelViewOpenGL::ControlsEnabled(bool enabled) {
 
 // ------------------------------------------------------------------ Frame
 
-void wModelViewOpenGL::pDrawFrame(int width, int height) {
-  glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(0, 0, width, height);
+OpenGLModule::OpenGLRender::Frame wModelViewOpenGL::pNextFrame(int width, int height) {
+  OpenGLModule::OpenGLRender::Frame frame;
+  frame.width = width;
+  frame.height = height;
   // A frame during a load (models emptied) draws nothing.
-  if (!m_view.DrawsModel() || height <= 0) return;
+  frame.model = m_view.DrawsModel() && height > 0;
+  if (!frame.model) return frame;
   const view::DepthRange depth = m_view.UpdateFrame();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(m_clRender->GetFieldOfView(), double(width) / double(height), depth.nearPlane, depth.farPlane);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(m_clRender->m_clDrawer.pModelViewMatrix.data());
-  const float s = m_clRender->Scale;
-  glScalef(s, s, s);
-  m_clRender->DrawAllObjects(m_clMesh.View(), m_iVisibleAtoms, m_iFaces, m_view.SphInit, m_view.GridInit);
+  frame.nearPlane = depth.nearPlane;
+  frame.farPlane = depth.farPlane;
+  frame.sphValid = m_view.SphInit;
+  frame.gridValid = m_view.GridInit;
+  frame.gridPlane = m_view.DisplayMode();
+  frame.gridPlaneValid = m_view.GridPlaneInit;
+  return frame;
+}
+
+void wModelViewOpenGL::pFrameDrawn(const OpenGLModule::OpenGLRender::Frame& frame) {
+  if (!frame.model) return;
   m_view.SphInit = m_view.GridInit = true;
-  if (m_view.DisplayMode()) {
-    m_clRender->DrawGridPlane(m_view.GridPlaneInit);
-    m_view.GridPlaneInit = true;
-  }
+  if (frame.gridPlane) m_view.GridPlaneInit = true;
 }
 
 void wModelViewOpenGL::Event_Paint() {
   if (m_bOpened) return;
   m_bOpened = true;
+  platform::TimingMark("window painted");
   // A load that ended before this first paint shows its model now.
   if (m_bInitPending) QMetaObject::invokeMethod(this, [this] { pInitWhenPainted(); }, Qt::QueuedConnection);
   emit FirstPainted();
@@ -378,30 +382,16 @@ void wModelViewOpenGL::OpenGLInit() {
   // context of the surface (initializeGL), now if it exists already.
   if (OpenGLSurface1->context()) {
     OpenGLSurface1->makeCurrent();
-    pApplyOpenGLState();
+    m_clRender->InitializeContext();
+    m_bOpenGLStateSet = true;
     OpenGLSurface1->doneCurrent();
   }
 }
 
-void wModelViewOpenGL::pApplyOpenGLState() {
-  glShadeModel(GL_SMOOTH);
-  glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-  const GLfloat position[4] = {-0.578f, 0.578f, 0.578f, 0.0f};  // directional
-  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_POSITION, position);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_NORMALIZE);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+void wModelViewOpenGL::pInitializeContext() {
+  m_clRender->InitializeContext();
   m_bOpenGLStateSet = true;
+  m_view.SphInit = m_view.GridInit = m_view.GridPlaneInit = false;
 }
 
 // ------------------------------------------------------------------ ViewWindow

@@ -58,6 +58,8 @@ protected:
 private:
   wModelViewOpenGL* m_clOwner;
   bool m_bPressed = false;
+  // The last frame showed a model.
+  bool m_bModelFrame = false;
 };
 
 // The bevel buttons of the band: a view-axis button (bbDirection) or a
@@ -221,9 +223,13 @@ private:
   void AddMenuHandlers();
   void Event_EnableMenuItems();
   void Event_Paint();
-  void pApplyOpenGLState();
-  // One frame of the surface (its context current).
-  void pDrawFrame(int width, int height);
+  // A new context of the surface: the renderer's fixed state, every cache
+  // to be made anew.
+  void pInitializeContext();
+  // The next frame of the surface (updating the view for it), and the
+  // caches' flags once the renderer has drawn it.
+  OpenGLModule::OpenGLRender::Frame pNextFrame(int width, int height);
+  void pFrameDrawn(const OpenGLModule::OpenGLRender::Frame& frame);
   // The load's steps around the scene's initialisation.
   void pLoad(const std::filesystem::path& file, bool worksheet);
   // The load as one job; false when the window is to close.
@@ -239,7 +245,6 @@ private:
   static std::filesystem::path pDroppedCIF(const QMimeData* data);
 
   std::unique_ptr<OpenGLModule::OpenGLRender> m_clRender;
-  OpenGLModule::SphereMesh m_clMesh;
   std::unique_ptr<RendererLink> m_clRendererLink;
   view::ViewState m_view;
   QWidget* m_clContent = nullptr;

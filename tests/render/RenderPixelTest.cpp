@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,46 @@ TEST_F(RenderFrames, BadSphereBlocksAreRefusedBeforeAnyDrawing) {
   }
   // Nothing was left half-done: the next frame draws normally.
   EXPECT_GT(qRed(At(Draw(false, false), 0, 0)), 200);
+}
+
+// More spheres than one batch of 16-bit indices holds (360 meshes of 182
+// vertices): every sphere is drawn where it is, in its colour, and the
+// picture is the one drawn from the whole 32-bit index block (given here as
+// a block whose last mesh lists its first two triangles the other way round,
+// which cannot be drawn in batches).
+TEST_F(RenderFrames, MeshesDrawnInBatchesMatchTheWholeIndexBlock) {
+  constexpr int kSide = 24;  // 576 spheres
+  constexpr double kStep = 9.5;
+  GroupElem3D spheres;
+  spheres.SetElemSize(kSide * kSide - 1);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    Elem3D& e = *spheres.GetElem(i);
+    e.Position(Vector((i % kSide - 11.5) * kStep, (i / kSide - 11.5) * kStep, 0));
+    e.Size(4);
+    e.Setup().myColor = Color::FromRGB(i % 3 == 0 ? 0xFF0000 : 0x0000FF);
+    e.Type(Elem3DType::Sphere);
+  }
+  spheres.SetVisibleSize(kSide * kSide - 1);
+  Mesh(spheres, {20, 10});
+  ASSERT_EQ(meshes, kSide * kSide);
+
+  const QImage batched = Draw(false, false);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const QRgb c = At(batched, (i % kSide - 11.5) * kStep, (i / kSide - 11.5) * kStep);
+    if (i % 3 == 0) EXPECT_TRUE(qRed(c) > 150 && qBlue(c) < 60) << "sphere " << i;
+    else EXPECT_TRUE(qBlue(c) > 150 && qRed(c) < 60) << "sphere " << i;
+  }
+
+  std::vector<std::uint32_t> whole(mesh.sIndex.span().begin(), mesh.sIndex.span().end());
+  const std::size_t last = whole.size() - static_cast<std::size_t>(3 * shape.TriangleCount());
+  std::swap_ranges(whole.begin() + static_cast<std::ptrdiff_t>(last), whole.begin() + static_cast<std::ptrdiff_t>(last + 3),
+                   whole.begin() + static_cast<std::ptrdiff_t>(last + 3));
+  SphereMeshView view = mesh.View();
+  view.indices = whole;
+  const QImage unbatched = surface->Frame(
+      [&] { renderer->DrawAllObjects(view, meshes, shape.TriangleCount(), false, false); });
+  EXPECT_EQ(unbatched, batched);
+  EXPECT_EQ(Draw(true, true), batched);  // the snapshot replayed
 }
 
 }  // namespace

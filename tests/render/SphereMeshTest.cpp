@@ -35,7 +35,16 @@ struct Build {
     worker.ProgressWindow = &sheet;
   }
   std::array<float, 3> Vertex(std::int64_t k) const { return Triple(mesh.sVert.span(), k); }
-  std::array<float, 3> Colour(std::int64_t k) const { return Triple(mesh.sColor.span(), k); }
+  // The colour of vertex k, and its fourth byte (always 255).
+  std::array<int, 4> Colour(std::int64_t k) const {
+    auto s = mesh.sColor.span().subspan(static_cast<std::size_t>(4 * k), 4);
+    return {s[0], s[1], s[2], s[3]};
+  }
+  // The normal of vertex k as GL's normalised shorts, and its padding.
+  std::array<int, 4> Normal(std::int64_t k) const {
+    auto s = mesh.sNormal.span().subspan(static_cast<std::size_t>(4 * k), 4);
+    return {s[0], s[1], s[2], s[3]};
+  }
   std::array<std::uint32_t, 3> Triangle(std::int64_t t) const {
     auto s = mesh.sIndex.span().subspan(static_cast<std::size_t>(3 * t), 3);
     return {s[0], s[1], s[2]};
@@ -115,12 +124,15 @@ TEST(SphereMeshBuilder, WorkedSecondSphereAndPackedHiddenSpheres) {
   EXPECT_NEAR(b.Vertex(7)[0], 1.25, 1e-6);
   EXPECT_NEAR(b.Vertex(7)[1], 2.0, 1e-6);
   EXPECT_NEAR(b.Vertex(7)[2], 3.0, 1e-6);
-  for (int k = 6; k < 12; ++k) EXPECT_EQ(b.Colour(k), (std::array<float, 3>{0.9411765f, 0, 0}));
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(b.Colour(k), (std::array<float, 3>{0, 0, 1}));
+  for (int k = 6; k < 12; ++k) EXPECT_EQ(b.Colour(k), (std::array<int, 4>{0xF0, 0, 0, 255}));
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(b.Colour(k), (std::array<int, 4>{0, 0, 0xFF, 255}));
   EXPECT_EQ(b.Triangle(8), (std::array<std::uint32_t, 3>{6, 8, 7}));
   EXPECT_EQ(b.Triangle(15), (std::array<std::uint32_t, 3>{10, 7, 11}));
   // Normals are the template's, whatever the radius and position.
-  EXPECT_EQ(Build::Triple(b.mesh.sNormal.span(), 6), (std::array<float, 3>{0, 0, 1}));
+  EXPECT_EQ(b.Normal(6), (std::array<int, 4>{0, 0, 32767, 0}));
+  EXPECT_EQ(b.Normal(7), (std::array<int, 4>{32767, 0, 0, 0}));
+  EXPECT_EQ(b.Normal(9), (std::array<int, 4>{-32767, 0, 0, 0}));
+  EXPECT_EQ(b.Normal(11), (std::array<int, 4>{0, 0, -32767, 0}));
 }
 
 TEST(SphereMeshBuilder, IndicesOfMeshMAreOffsetByMTimesVAndPass65535) {
@@ -212,7 +224,8 @@ TEST(SphereMeshBuilder, ByThreadSizesTheBlocksByTheVisibleCount) {
   SphereMesh mesh;
   EXPECT_FALSE(PrepareDrawDataByThread(nullptr, 12, 6, list, mesh));
   EXPECT_EQ(mesh.sVert.size(), 2u * 62 * 3);
-  EXPECT_EQ(mesh.sColor.size(), 2u * 62 * 3);
+  EXPECT_EQ(mesh.sNormal.size(), 2u * 62 * 4);
+  EXPECT_EQ(mesh.sColor.size(), 2u * 62 * 4);
   EXPECT_EQ(mesh.sIndex.size(), 2u * 120 * 3);
   EXPECT_FLOAT_EQ(mesh.sVert.span()[62 * 3 + 2], 2.0f);  // north pole of the second visible sphere
 }
@@ -234,8 +247,8 @@ TEST(SphereMesh, TheRangeCheckChargesNoLessThanTheBlocksTake) {
       SphereMesh mesh;
       mesh.Allocate(kMeshes, shape);
       const double vertexBytes =
-          static_cast<double>(mesh.sVert.size() * sizeof(float) + mesh.sNormal.size() * sizeof(float) +
-                              mesh.sColor.size() * sizeof(float)) /
+          static_cast<double>(mesh.sVert.size() * sizeof(float) + mesh.sNormal.size() * sizeof(std::int16_t) +
+                              mesh.sColor.size() * sizeof(std::uint8_t)) /
           static_cast<double>(kMeshes * shape.VertexCount());
       const double triangleBytes = static_cast<double>(mesh.sIndex.size() * sizeof(std::uint32_t)) /
                                    static_cast<double>(kMeshes * shape.TriangleCount());

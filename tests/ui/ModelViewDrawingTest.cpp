@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QOpenGLContext>
 #include <QFile>
 #include <QPointer>
 #include <QPrinter>
@@ -415,4 +416,39 @@ TEST_F(ModelViewDrawing, SaveImageWritesTheFrameAndPrintMakesAOnePagePDF) {
   const QByteArray bytes = file.readAll();
   EXPECT_TRUE(bytes.startsWith("%PDF"));
   EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+}
+
+// Once a frame has put the sphere meshes into GL buffers the window holds no
+// copy of them; a new context (the surface moved into another window and
+// back) builds them again from the spheres and draws the same picture.
+TEST_F(ModelViewDrawing, ANewContextRebuildsTheFreedMeshesAndDrawsTheSamePicture) {
+  Load(kData / "LaCl3.cif");
+  ASSERT_TRUE(w->ModelShown());
+  const QImage first = Frame();
+  ASSERT_GT(Drawn(first), 500);
+  const OpenGLModule::OpenGLRender& renderer = *w->OpenGLControl();
+  EXPECT_TRUE(renderer.Mesh().Empty());
+  EXPECT_EQ(renderer.SphereCount(), w->VisibleAtomCount());
+
+  wModelViewOpenGL::Surface* surface = w->OpenGLSurface1;
+  bool oldContextGone = false;
+  QObject::connect(surface->context(), &QOpenGLContext::aboutToBeDestroyed, [&] { oldContextGone = true; });
+  QWidget* home = surface->parentWidget();
+  const QRect place = surface->geometry();
+  {
+    QWidget elsewhere;
+    elsewhere.resize(place.size());
+    surface->setParent(&elsewhere);
+    surface->setGeometry(QRect(QPoint(0, 0), place.size()));
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    surface->grabFramebuffer();
+    surface->setParent(home);
+  }
+  surface->setGeometry(place);
+  surface->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_TRUE(oldContextGone);
+  EXPECT_EQ(Frame(), first);
+  EXPECT_TRUE(renderer.Mesh().Empty());
 }
