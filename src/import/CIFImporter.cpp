@@ -221,12 +221,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
   if (!pStream.Open(f)) throw CIFImporterException(openError);
   StreamCloser closer{pStream};
 
-  firstAtomBlock_ = -1;
-  hallName_.clear();
-  hmName_.clear();
-  symNo_.clear();
-  unknownPosition_ = false;
-  leftOut_ = 0;
+  ClearBlockFindings();
   const std::int64_t atomsBefore = m_iAtomNum;
 
   Start();
@@ -286,6 +281,15 @@ void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool
   }
 }
 
+void CIFImporter::ClearBlockFindings() {
+  firstAtomBlock_ = -1;
+  hallName_.clear();
+  hmName_.clear();
+  symNo_.clear();
+  unknownPosition_ = false;
+  leftOut_ = 0;
+}
+
 void CIFImporter::ResetForBlock() {
   m_bIsCellLenExist = false;
   pAtomSetd.fill(true);
@@ -294,12 +298,7 @@ void CIFImporter::ResetForBlock() {
   m_iAtomNum = 0;
   m_bIsAtomSiteTypeSymbolExist = false;
   m_bIsSymmetryNoWrong = false;
-  firstAtomBlock_ = -1;
-  hallName_.clear();
-  hmName_.clear();
-  symNo_.clear();
-  unknownPosition_ = false;
-  leftOut_ = 0;
+  ClearBlockFindings();
 }
 
 void CIFImporter::OperationsFromGroupName() {

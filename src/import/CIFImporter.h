@@ -162,6 +162,9 @@ private:
   void OperationsFromGroupName();
   // Back to the state of a new import, for reading another block.
   void ResetForBlock();
+  // Forgets what the reading found of the space group, later atom blocks and
+  // left-out atoms.
+  void ClearBlockFindings();
   // Messages about atoms left out, once the reading is over.
   void ReportLeftOut();
 
