@@ -125,10 +125,10 @@ void BM_Cached(benchmark::State& state) {
   Scene& scene = TheScene();
   if (scene.ready)  // the one frame that makes the caches
     scene.Frame([&](GLFunctions&) {
-      scene.renderer.DrawAllObjects({}, scene.mesh.View(), kSpheres, kShape.TriangleCount(), false, false);
+      scene.renderer.DrawAllObjects(scene.mesh.View(), kSpheres, kShape.TriangleCount(), false, false);
     });
   Measure(state, "Cached", [&](GLFunctions&) {
-    scene.renderer.DrawAllObjects({}, scene.mesh.View(), kSpheres, kShape.TriangleCount(), true, true);
+    scene.renderer.DrawAllObjects(scene.mesh.View(), kSpheres, kShape.TriangleCount(), true, true);
   });
 }
 

@@ -49,7 +49,7 @@ std::unique_ptr<Window> ShownWindow() {
   w->show();
   QElapsedTimer waited;
   waited.start();
-  while (!w->pOpened && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!w->IsOpened() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   w->SetStandAlone(true);
   return w;
 }
@@ -91,17 +91,17 @@ void BM_LoadStages(benchmark::State& state) {
     scene->CreateGridPlaneCoord(true);
     t[5] = Clock::now();
     // The mesh and the frame through the window's own view set-up.
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->OpenGLControl()->Reset();
     w->View().Models = {scene};
     w->View().Init();  // its mesh step dominates; the rest is a few matrices
     t[6] = Clock::now();
     FirstFrame(*w);
     t[7] = Clock::now();
-    if (scene->HQAtoms->GetSize() != kAtoms || w->nVisibleAtom != kAtoms) state.SkipWithError("unexpected sphere count");
+    if (scene->HQAtoms->GetSize() != kAtoms || w->VisibleAtomCount() != kAtoms) state.SkipWithError("unexpected sphere count");
     for (int i = 0; i < 7; ++i) sums[i] += Ms(t[i], t[i + 1]);
     state.PauseTiming();
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->OpenGLControl()->Reset();
     w->View().Models.clear();
     scene.reset();
@@ -115,13 +115,13 @@ void BM_WindowLoad(benchmark::State& state) {
   auto w = ShownWindow();
   double frame = 0;
   for (auto _ : state) {
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->LoadModelWithCIF(File());
     state.PauseTiming();
     const auto t = Clock::now();
     FirstFrame(*w);
     frame += Ms(t, Clock::now());
-    if (w->nVisibleAtom != kAtoms) state.SkipWithError("unexpected sphere count");
+    if (w->VisibleAtomCount() != kAtoms) state.SkipWithError("unexpected sphere count");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kAtoms);

@@ -15,12 +15,10 @@
 #include "platform/qt/StandardFolders.h"
 #include "ui/aboutBox.h"
 #include "scene/ModelOpenGL.h"
-#include "ui/wBrowser.h"
 #include "ui/wConfig.h"
 #include "ui/wDispRange.h"
 #include "ui/wModelViewOpenGL.h"
 #include "ui/wPreview.h"
-#include "ui/wSymmetry.h"
 #include "util/FileHelpers.h"
 
 #include <QFileDialog>
@@ -204,32 +202,16 @@ void App::Event_Open() {
   m_fiWSPath.clear();
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
   window->OpenGLInit();
-  pConnectListWindows(*window);
   window->show();
   window->SetStandAlone(m_isStandAlone);
   // Files and the suite's worksheet from the command line arrive once the
   // window has been painted.
-  if (window->pOpened) {
+  if (window->IsOpened()) {
     QMetaObject::invokeMethod(this, [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   } else {
     connect(window, &wModelViewOpenGL::wModelViewOpenGL::FirstPainted, this,
             [this] { DeliverLaunchEvents(); }, Qt::QueuedConnection);
   }
-}
-
-void App::pConnectListWindows(wModelViewOpenGL::wModelViewOpenGL& window) {
-  // The atom list and the symmetry list: made on the first View command,
-  // then kept, floating above the main window, which owns them.
-  window.ShowAtomBrowser = [&window](ModelOpenGL& model, bool original) {
-    auto* list = window.findChild<wBrowser::wBrowser*>();
-    if (list == nullptr) list = new wBrowser::wBrowser(&window);
-    list->Show(original ? model.OriginalAtoms : model.Atoms);
-  };
-  window.ShowSymmetry = [&window](ModelOpenGL& model) {
-    auto* list = window.findChild<wSymmetry::wSymmetry*>();
-    if (list == nullptr) list = new wSymmetry::wSymmetry(&window);
-    list->Show(model);
-  };
 }
 
 void App::Init() {
@@ -322,8 +304,14 @@ bool App::HandleAppleEvent(const AppleEvent& event, const QString& eventClass, c
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
   window->SetStandAlone(m_isStandAlone);
   window->SetWSfile(m_fiWSPath);
-  window->SetTitle(QString::fromStdString(m_fiWSPath.filename().string()));
-  window->LoadModelWithWS(m_fiWSPath);
+  // A worksheet that could not be read leaves the window stand-alone, and
+  // so it stays for the files opened later.
+  if (window->IsStandAlone()) {
+    m_isStandAlone = true;
+    m_fiWSPath.clear();
+  }
+  window->SetTitle(QString::fromStdString(file.filename().string()));
+  window->LoadModelWithWS(file);
   return false;
 }
 

@@ -90,9 +90,6 @@ public:
 
   void Init();
   void InitMouseCursor();
-  // Hooks the atom list and the symmetry list to the main window's View
-  // commands.
-  void pConnectListWindows(wModelViewOpenGL::wModelViewOpenGL& window);
 
   // The suite's worksheet: the file of the last "File"/"WSPA" event; empty
   // in stand-alone mode.
@@ -105,8 +102,9 @@ public:
 
   // ---- Command line -------------------------------------------------------
 
-  // The program's version, also before the application object exists.
-  static constexpr const char* kVersion = "1.0.0";
+  // The program's version (the project's, from the build), also before the
+  // application object exists.
+  static constexpr const char* kVersion = LUMIVANE_VERSION;
 
   struct LaunchEvent {
     enum class Kind { OpenDocument, SuiteWorksheet };

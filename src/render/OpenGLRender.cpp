@@ -39,43 +39,10 @@ double OpenGLRender::SetPerspective(double size, double halfAngle, double, doubl
   return HomeZ;
 }
 
-void OpenGLRender::CalculateCoordinates(const Elem3D& e, const MatrixBlock& m, Elem3D& out) {
-  const float p[3] = {static_cast<float>(e.Position().X()), static_cast<float>(e.Position().Y()),
-                      static_cast<float>(e.Position().Z())};
-  float r[3] = {0.0f, 0.0f, 0.0f};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i] = static_cast<float>(double(r[i]) + double(m(i, j)) * double(p[j]));
-  out.Position(Vector(r[0], r[1], r[2]));
-}
-
-std::shared_ptr<GroupElem3D> OpenGLRender::RotatedAtoms(const MatrixBlock& m) const {
-  auto result = std::make_shared<GroupElem3D>();
-  const std::int64_t n = mObjects.GetSize();
-  result->SetElemSize(n - 1);
-  Elem3D scratch;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const Elem3D* e = mObjects.GetElem(i);
-    if (e == nullptr) throw NilObjectException("Sphere " + std::to_string(i) + " of the list does not exist.");
-    if (e->Type() != Elem3DType::Disc && e->Type() != Elem3DType::Sphere) continue;
-    CalculateCoordinates(*e, m, scratch);
-    result->CopyElem(i, scratch);
-  }
-  return result;
-}
-
-std::shared_ptr<GroupElem3D> OpenGLRender::GetRotatedAtoms() const {
-  MatrixBlock m;
-  CurrentGL().glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
-  return RotatedAtoms(m);
-}
-
-void OpenGLRender::DrawAllObjects(std::span<const float> points, const SphereMeshView& mesh, std::int64_t count1,
-                                  std::int64_t count2, bool sphValid, bool gridValid, SphereMesh* release) {
+void OpenGLRender::DrawAllObjects(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool sphValid,
+                                  bool gridValid, SphereMesh* release) {
   m_clDrawer.DrawGrids(mGrids, gridValid);
-  if (ManyAtoms)
-    m_clDrawer.DrawObjectByPoints(points, count1);
-  else
-    m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid, release);
+  m_clDrawer.DrawAllSpheresIndex(mesh, count1, count2, sphValid, release);
   CurrentGL().glFlush();
 }
 
@@ -111,7 +78,7 @@ void OpenGLRender::DrawFrame(const Frame& frame) {
     sphereCount_ = mObjects.GetVisibleSize();
   }
   // The GL buffers take the meshes over.
-  DrawAllObjects({}, mesh_.View(), sphereCount_, meshShape_.TriangleCount(), frame.sphValid, frame.gridValid,
+  DrawAllObjects(mesh_.View(), sphereCount_, meshShape_.TriangleCount(), frame.sphValid, frame.gridValid,
                  &mesh_);
   if (frame.gridPlane) DrawGridPlane(frame.gridPlaneValid);
 }

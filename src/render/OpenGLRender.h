@@ -2,15 +2,15 @@
 // The renderer: the scene holder of the main window.  It keeps what the
 // window hands over after each load (the atom spheres, the line segments and
 // a copy of the display-box faces), the camera values derived from the model
-// extent and the projection angle, the drawing scale and the point-cloud
-// switch, and it owns the drawer that issues the GL calls and keeps the
-// caches.
+// extent and the projection angle and the drawing scale, and it owns the
+// drawer that issues the GL calls and keeps the caches.
 //
 // The sphere and segment lists share their elements with the window's merged
 // lists (recolouring a segment through mGrids changes it everywhere); the
 // face block is a copy.  Everything runs on the user-interface thread; the
-// drawing operations and GetRotatedAtoms need the surface's GL context
-// current.
+// drawing operations need the surface's GL context current.  The sphere
+// positions as a frame turns them (for the orientation write-back) are the
+// view's to compute (view::ViewState::GetRotatedAtoms): it holds the matrix.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -80,15 +80,13 @@ public:
   void Append(std::span<const float> b);
   // Appends the segments of g themselves to mGrids.
   void AppendGrid(const GroupGrid3D& g);
-  // out's position := the 3 x 3 part of m times e's position, each running
-  // sum rounded to float after every term.
-  static void CalculateCoordinates(const Elem3D& e, const MatrixBlock& m, Elem3D& out);
   // The frame's scene: the grid lines (list 6, valid when gridValid), then
-  // the point cloud when ManyAtoms, else the count1 spheres of count2
-  // triangles of `mesh` (valid when sphValid); then glFlush.
+  // the count1 spheres of count2 triangles of `mesh` (valid when sphValid);
+  // then glFlush.  A model of any size is drawn as spheres: the scene's
+  // many-atoms flag only records that the display range was offered.
   // `release` as for OpenGLDrawer::DrawAllSpheresIndex.
-  void DrawAllObjects(std::span<const float> points, const SphereMeshView& mesh, std::int64_t count1,
-                      std::int64_t count2, bool sphValid, bool gridValid, SphereMesh* release = nullptr);
+  void DrawAllObjects(const SphereMeshView& mesh, std::int64_t count1, std::int64_t count2, bool sphValid,
+                      bool gridValid, SphereMesh* release = nullptr);
   // Three unit axes from the origin in the colours c1, c2, c3.
   void DrawCoord(const Vector& c1, const Vector& c2, const Vector& c3);
   // The low faces of the display box (c red, a green, b blue) with alpha
@@ -97,13 +95,6 @@ public:
   double GetFieldOfView() const { return FieldOfView; }
   // mObjects itself.
   GroupElem3D& GetGroup() { return mObjects; }
-  // Every sphere position rotated (and scaled) by the current GL modelview
-  // matrix, without its translation.
-  std::shared_ptr<GroupElem3D> GetRotatedAtoms() const;
-  // The same for a given matrix: one new element per element of mObjects,
-  // in order, with the rotated position for kinds 0 and 1 and (0, 0, 0) for
-  // any other kind; hidden elements count too.
-  std::shared_ptr<GroupElem3D> RotatedAtoms(const MatrixBlock& m) const;
   double GetZHome() const { return HomeZ; }
   // Empties both lists; everything else stays.
   void Reset();
@@ -114,7 +105,6 @@ public:
   double FieldOfView = 0.0;
   GridPlaneBlock GridPlane{};
   double HomeZ = 0.0;
-  bool ManyAtoms = false;
   GroupGrid3D mGrids;
   GroupElem3D mObjects;
   OpenGLDrawer m_clDrawer;

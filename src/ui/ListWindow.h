@@ -19,5 +19,10 @@ protected:
   // Sets up `table`, whose model is set, and gives its `columns` columns
   // equal widths over `tableWidth` pixels.
   static void SetUpTable(QTableView& table, int columns, int tableWidth);
+  // Widens each column that is narrower than its heading or than the texts
+  // of the first rows (at most kFitRows of them, so a long list is not read
+  // whole); a column is never made narrower, so widths the user chose stay.
+  static void FitColumns(QTableView& table);
+  static constexpr int kFitRows = 100;
   void closeEvent(QCloseEvent* event) override;
 };

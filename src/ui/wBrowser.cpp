@@ -86,6 +86,7 @@ wBrowser::wBrowser(QWidget* parent) : ListWindow(QStringLiteral("Browser"), 300,
   lBrowser->setModel(Model);
   lBrowser->setGeometry(0, 0, 300, 280);
   SetUpTable(*lBrowser, kColumns, lBrowser->viewport()->width());
+  FitColumns(*lBrowser);
 
   const QFont font = platform::FontOfSize(0);
   stNumAtoms = new QLabel(QStringLiteral("^0"), this);
@@ -110,6 +111,7 @@ void wBrowser::resizeEvent(QResizeEvent* event) {
 void wBrowser::Show(const std::vector<Atom>& atoms) {
   Model->SetAtoms(atoms);
   stNumAtoms->setText(QString::number(static_cast<qulonglong>(atoms.size())));
+  FitColumns(*lBrowser);
   show();
   raise();
 }

@@ -114,6 +114,8 @@ void wConfig::pCreateControls() {
     element->setFont(font12);
     element->setReadOnly(true);
     element->setFrame(false);
+    // Return presses Redraw here too, as in every field of the window.
+    connect(element, &QLineEdit::returnPressed, this, [this] { pbDraw->click(); });
     efElement[static_cast<std::size_t>(i)] = element;
 
     NumEditField* size = field("efSize", x, 35, 45, 20, "");

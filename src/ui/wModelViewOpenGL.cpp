@@ -10,7 +10,9 @@
 #include "ui/AppServices.h"
 #include "ui/BundlePictures.h"
 #include "ui/Menu.h"
+#include "ui/wBrowser.h"
 #include "ui/wConfig.h"
+#include "ui/wSymmetry.h"
 #include "util/FileHelpers.h"
 #include "util/qt/ExportPicture.h"
 #include "worksheet/WorkSheet1.h"
@@ -60,6 +62,7 @@ private:
 constexpr int kWidth = 624;
 constexpr int kHeight = 403;
 constexpr int kSurfaceHeight = 353;
+constexpr int kBandMargin = 8;
 
 QPointer<wModelViewOpenGL> g_clWindow;
 
@@ -91,7 +94,6 @@ public:
   MatrixBlock& ModelViewMatrix() override { return R().m_clDrawer.pModelViewMatrix; }
   float Scale() const override { return R().Scale; }
   void SetScale(float scale) override { R().Scale = scale; }
-  void SetManyAtoms(bool manyAtoms) override { R().ManyAtoms = manyAtoms; }
   double SetPerspective(double size, double halfAngle, double width, double height) override {
     return R().SetPerspective(size, halfAngle, width, height);
   }
@@ -99,9 +101,9 @@ public:
     // Built beside the drawn meshes, which frames go on using until the new
     // ones are complete.
     if (R().PrepareDrawData(platform::AsWindow(&m_w), nH, nV, spheres)) return true;
-    m_w.nVisibleAtom = spheres.GetVisibleSize();
-    m_w.nFace = OpenGLModule::MeshShape{nH, nV}.TriangleCount();
-    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.nVisibleAtom));
+    m_w.m_iVisibleAtoms = spheres.GetVisibleSize();
+    m_w.m_iFaces = OpenGLModule::MeshShape{nH, nV}.TriangleCount();
+    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.m_iVisibleAtoms));
     return false;
   }
 
@@ -177,12 +179,7 @@ void Surface::leaveEvent(QEvent* event) {
 // --------------------------------------------------------- wModelViewOpenGL
 
 wModelViewOpenGL::wModelViewOpenGL()
-    : ModelInit(m_view.ModelInit),
-      m_isStandAlone(m_view.m_isStandAlone),
-      m_fiWSPath(m_view.m_fiWSPath),
-      m_clWS(m_view.m_clWS),
-      pInit(m_view.pInit),
-      m_clRender(std::make_unique<OpenGLModule::OpenGLRender>()),
+    : m_clRender(std::make_unique<OpenGLModule::OpenGLRender>()),
       m_clRendererLink(std::make_unique<RendererLink>(*this)),
       m_view(*this, *m_clRendererLink, *this) {
   setObjectName(QStringLiteral("wModelViewOpenGL"));
@@ -190,13 +187,15 @@ wModelViewOpenGL::wModelViewOpenGL()
   setMenuBar(Menu::Instance().NewMenuBar(this));
 
   m_clContent = new Content(this, [this] { pLayout(); });
-  m_clContent->setMinimumSize(350, 300);
   m_clContent->setMaximumSize(32000, 32000);
   // The controls of the band show their text in the system font at the
   // system's text size, in pixels whatever the screen's dpi.
   m_clContent->setFont(platform::FontOfSize(platform::kSystemTextSize));
   setCentralWidget(m_clContent);
   pCreateControls();
+  // At least 350 by 300, and wide enough for the whole band: Close stays on
+  // screen with a margin as wide as the one left of the mode buttons.
+  m_clContent->setMinimumSize(std::max(350, pBandRight() + kBandMargin), 300);
 
   // The content area is 624 by 403; the menu bar comes on top of it.
   resize(kWidth, kHeight + menuBar()->sizeHint().height());
@@ -204,12 +203,10 @@ wModelViewOpenGL::wModelViewOpenGL()
   pLayout();
   AddMenuHandlers();
 
-  m_clWS = std::make_shared<WorkSheet1>();
-  m_fiWSPath.clear();
-  ModelInit = false;
-  // The window's Open event: busy until the first view is set up, files of
+  // The view starts with a new, empty worksheet document, no worksheet file
+  // and drawing off.  The window's Open event: busy until the first view is set up, files of
   // the CIF kind accepted, the pop-up disabled.
-  pInit = true;
+  m_view.pInit = true;
   setAcceptDrops(true);
   CrystalSetting->setEnabled(false);
 }
@@ -296,13 +293,10 @@ void wModelViewOpenGL::pCreateControls() {
   CrystalSetting->setCurrentIndex(0);
   // The pop-up is 86 wide, or as wide as the style needs for its longest row.
   CrystalSetting->setGeometry(452 - 352, 365 - 355, std::max(86, CrystalSetting->sizeHint().width()), 20);
+  // Only a change of the selection turns the view: choosing the setting
+  // that is already selected changes nothing.
   connect(CrystalSetting, &QComboBox::currentIndexChanged, this, [this](int i) { CrystalSetting_Change(i); });
-  // From the first press on, selection changes come from the user.
-  connect(CrystalSetting, &QComboBox::activated, this, [this](int i) {
-    if (!m_isOpenChange) return;
-    m_isOpenChange = false;
-    CrystalSetting_Change(i);
-  });
+  CrystalSetting->installEventFilter(this);
 
   UseThisButton = new QPushButton(QStringLiteral("Use this orientation"), page1);
   UseThisButton->setObjectName(QStringLiteral("UseThisButton"));
@@ -318,7 +312,7 @@ void wModelViewOpenGL::pCreateControls() {
 
   stCrystalSetting = new QLabel(QStringLiteral("Crystal Setting"), page0);
   stCrystalSetting->setObjectName(QStringLiteral("stCrystalSetting"));
-  stCrystalSetting->setAlignment(Qt::AlignCenter);
+  stCrystalSetting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   stCrystalSetting->setGeometry(356 - 352, 365 - 355, 90, 22);
 }
 
@@ -336,10 +330,14 @@ void wModelViewOpenGL::pLayout() {
   // button is reachable at every window size.  The panel holds the whole
   // pop-up, which the style may make wider than its design width, and Close
   // follows the panel.
-  const int panelWidth = std::max(189, CrystalSetting->geometry().right() + 1);
+  const int panelWidth = pPanelWidth();
   PlaceInBand(PagePanel1, 352, 355, panelWidth, 42, h);
   PlaceInBand(CloseButton, 352 + panelWidth, 365, 63, 25, h);
 }
+
+int wModelViewOpenGL::pPanelWidth() const { return std::max(189, CrystalSetting->geometry().right() + 1); }
+
+int wModelViewOpenGL::pBandRight() const { return 352 + pPanelWidth() + 63; }
 
 void wModelViewOpenGL::ControlsEnabled(bool enabled) {
   for (QWidget* w : m_clContent->findChildren<QWidget*>()) w->setEnabled(enabled);
@@ -359,7 +357,7 @@ OpenGLModule::OpenGLRender::Frame wModelViewOpenGL::pNextFrame(int width, int he
   frame.farPlane = depth.farPlane;
   frame.sphValid = m_view.SphInit;
   frame.gridValid = m_view.GridInit;
-  frame.gridPlane = m_view.pDisplayMode;
+  frame.gridPlane = m_view.DisplayMode();
   frame.gridPlaneValid = m_view.GridPlaneInit;
   return frame;
 }
@@ -371,8 +369,8 @@ void wModelViewOpenGL::pFrameDrawn(const OpenGLModule::OpenGLRender::Frame& fram
 }
 
 void wModelViewOpenGL::Event_Paint() {
-  if (pOpened) return;
-  pOpened = true;
+  if (m_bOpened) return;
+  m_bOpened = true;
   platform::TimingMark("window painted");
   // A load that ended before this first paint shows its model now.
   if (m_bInitPending) QMetaObject::invokeMethod(this, [this] { pInitWhenPainted(); }, Qt::QueuedConnection);
@@ -435,20 +433,20 @@ bool wModelViewOpenGL::ControlKey() const { return m_pressModifiers.testFlag(Qt:
 void wModelViewOpenGL::CrystalSetting_Change(int index) {
   m_view.m_nCrystalSetting = index;
   const int axis = index >= 0 && index <= 2 ? (index + 2) % 3 : 0;
-  if (m_clWS && !m_isOpenChange) m_view.ChangeViewAxis(axis);
+  if (m_view.m_clWS && !m_isOpenChange) m_view.ChangeViewAxis(axis);
 }
 
 // ------------------------------------------------------------------ Loading
 
 void wModelViewOpenGL::SetStandAlone(bool flag) {
-  m_isStandAlone = flag;
+  m_view.m_isStandAlone = flag;
   CrystalSetting->setEnabled(false);
 }
 
 void wModelViewOpenGL::SetWSfile(const std::filesystem::path& file) {
   m_view.SetWSfile(file);
   if (file.empty()) return;
-  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS->m_isCrystal);
+  CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS->m_isCrystal);
 }
 
 void wModelViewOpenGL::LoadModelWithCIF(const std::filesystem::path& file) { pLoad(file, false); }
@@ -461,7 +459,7 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   LoadRequests.push_back({worksheet ? LoadRequest::Kind::WorkSheet : LoadRequest::Kind::CIF, file});
   if (OnLoadRequest) OnLoadRequest(LoadRequests.back());
   if (RecordLoadsOnly) {
-    ModelInit = false;
+    m_view.ModelInit = false;
     return;
   }
   // A cancelled load closes the window only when no model was shown; the
@@ -478,35 +476,35 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
   struct Restore {
     wModelViewOpenGL& w;
     QString title;
-    bool pInit;
+    bool busy;
     std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
     bool done = false;
     ~Restore() {
       if (done) return;
       w.SetTitle(title);
-      w.pInit = pInit;
+      w.m_view.pInit = busy;
       for (const auto& [widget, on] : enabled)
         if (widget) widget->setEnabled(on);
     }
-  } restore{*this, windowTitle(), pInit, {}};
+  } restore{*this, windowTitle(), m_view.pInit, {}};
   for (QWidget* c : m_clContent->findChildren<QWidget*>()) restore.enabled.emplace_back(c, c->isEnabled());
 
-  const bool setBusy = !pInit;
-  pInit = true;
+  const bool setBusy = !m_view.pInit;
+  m_view.pInit = true;
   ControlsEnabled(false);
   mAtom::InitColor();
 
   auto m = std::make_shared<ModelOpenGL>();
   platform::Window* parent = platform::AsWindow(this);
-  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_isStandAlone)
-                            : m->InitializeWithCIF(parent, file, m_isStandAlone);
+  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
+                            : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
   if (!ok) return shownBefore;
 
-  if (pOpened) {
+  if (m_bOpened) {
     if (!m_view.Init({m})) return shownBefore;
   } else {
     // Nothing is shown before the first paint, which sets the view up.
-    ModelInit = false;
+    m_view.ModelInit = false;
     m_clRender->Reset();
     m_view.pGrid.reset();
     m_view.Models = {m};
@@ -523,21 +521,20 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
   SetTitle(QString::fromStdString(m->Myname));
   const bool crystal = m->WorkSheet1 && m->WorkSheet1->m_isCrystal;
   if (crystal) {
-    for (int i = 0; i < 6; ++i) Cell[i] = static_cast<float>(m->WorkSheet1->Cell[i]);
+    for (int i = 0; i < 6; ++i) m_aCell[i] = static_cast<float>(m->WorkSheet1->Cell[i]);
   } else if (m->m_clNonCrystalBox) {
-    Cell = {static_cast<float>(m->m_clNonCrystalBox->GetLengthX()),
-            static_cast<float>(m->m_clNonCrystalBox->GetLengthY()),
-            static_cast<float>(m->m_clNonCrystalBox->GetLengthZ()), 90.0f, 90.0f, 90.0f};
+    m_aCell = {static_cast<float>(m->m_clNonCrystalBox->GetLengthX()),
+               static_cast<float>(m->m_clNonCrystalBox->GetLengthY()),
+               static_cast<float>(m->m_clNonCrystalBox->GetLengthZ()), 90.0f, 90.0f, 90.0f};
   }
-  Range = m->Range;
+  m_aRange = m->Range;
   m_view.Scale = m->Scale;
-  ManyAtoms = m->ManyAtoms;
 
   ControlsEnabled(true);
-  if (setBusy && !m_bInitPending) pInit = false;
+  if (setBusy && !m_bInitPending) m_view.pInit = false;
   if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
   // The pop-up is for a crystal worksheet of the suite only.
-  CrystalSetting->setEnabled(!m_isStandAlone && m_clWS && m_clWS->m_isCrystal);
+  CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS && m_view.m_clWS->m_isCrystal);
   return true;
 }
 
@@ -580,8 +577,24 @@ void wModelViewOpenGL::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
+bool wModelViewOpenGL::eventFilter(QObject* watched, QEvent* event) {
+  // From the first press on the pop-up (mouse, key or wheel) on, selection
+  // changes come from the user.
+  if (watched == CrystalSetting) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Wheel: m_isOpenChange = false; break;
+      default: break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 bool wModelViewOpenGL::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && ModelShown()) {
+  // The projection's check mark follows the slider on every activation.
+  if (event->type() == QEvent::WindowActivate) {
     if (QAction* item = Menu::Instance().FindItem(QStringLiteral("ViewProjection")))
       item->setChecked(sSlider->value() < 1);
   }
@@ -604,13 +617,15 @@ void wModelViewOpenGL::AddMenuHandlers() {
   bind("ViewAxisB", [this] { m_view.ChangeViewAxis(1); return false; });
   bind("ViewAxisC", [this] { m_view.ChangeViewAxis(2); return false; });
   bind("ViewBrowser", [this] {
+    // The atom list exists from the first choice on, with or without a model.
+    if (!pMyBrowser) pMyBrowser = new wBrowser::wBrowser(this);
     if (m_view.Models.empty()) {
       MsgBox("There is not model loaded");
       return false;
     }
-    // The atom list window (wBrowser) is wired in through ShowAtomBrowser.
     const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    if (ShowAtomBrowser) ShowAtomBrowser(*m_view.Models[0], original);
+    const ModelOpenGL& model = *m_view.Models[0];
+    pMyBrowser->Show(original ? model.OriginalAtoms : model.Atoms);
     return true;
   });
   bind("ViewCoordAxis", [this] { m_view.SwitchDrawCoordAxis(); return true; });
@@ -619,12 +634,13 @@ void wModelViewOpenGL::AddMenuHandlers() {
   bind("ViewProjection", [this] { m_view.TogglePerspective(); return false; });
   bind("ViewSurface", [this] { m_view.SwitchDrawSurface(); return true; });
   bind("ViewSymmetry", [this] {
+    // So does the symmetry list.
+    if (!pSymmetryWindow) pSymmetryWindow = new wSymmetry::wSymmetry(this);
     if (m_view.Models.empty()) {
       MsgBox("There is not model loaded");
       return false;
     }
-    // The symmetry-operation window (wSymmetry) is wired in through ShowSymmetry.
-    if (ShowSymmetry) ShowSymmetry(*m_view.Models[0]);
+    pSymmetryWindow->Show(*m_view.Models[0]);
     return true;
   });
   // View Options shows the scene's own settings window; without a model
@@ -641,6 +657,9 @@ void wModelViewOpenGL::AddMenuHandlers() {
   menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
 }
 
+wBrowser::wBrowser* wModelViewOpenGL::AtomBrowser() const { return pMyBrowser.data(); }
+wSymmetry::wSymmetry* wModelViewOpenGL::SymmetryWindow() const { return pSymmetryWindow.data(); }
+
 void wModelViewOpenGL::Event_EnableMenuItems() {
   Menu::Menu& menu = Menu::Instance();
   const bool shown = ModelShown();
@@ -650,9 +669,9 @@ void wModelViewOpenGL::Event_EnableMenuItems() {
   }
   if (!shown) return;
   const std::pair<const char*, bool> checks[] = {{"ViewProjection", sSlider->value() < 1},
-                                                 {"ViewGridVisible", m_view.pGridVisible},
-                                                 {"ViewCoordAxis", m_view.pDrawCoordAxis},
-                                                 {"ViewSurface", m_view.pDisplayMode}};
+                                                 {"ViewGridVisible", m_view.GridVisible()},
+                                                 {"ViewCoordAxis", m_view.DrawCoordAxis()},
+                                                 {"ViewSurface", m_view.DisplayMode()}};
   for (const auto& [name, on] : checks) {
     if (QAction* a = item(name)) {
       a->setCheckable(true);

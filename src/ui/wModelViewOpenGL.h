@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
@@ -29,6 +30,12 @@ class QPrinter;
 class QSlider;
 class QStackedWidget;
 class WorkSheet1;
+namespace wBrowser {
+class wBrowser;
+}
+namespace wSymmetry {
+class wSymmetry;
+}
 
 namespace wModelViewOpenGL {
 
@@ -120,30 +127,37 @@ public:
   // of the application's routing of files to the window.
   bool RecordLoadsOnly = false;
 
-  // The hooks of the auxiliary windows (set at start-up): the atom list of
-  // the loaded scene (its imported atoms when `original`), the symmetry list.
-  std::function<void(ModelOpenGL& model, bool original)> ShowAtomBrowser;
-  std::function<void(ModelOpenGL& model)> ShowSymmetry;
+  // The atom list and the symmetry list, made by the first View > Atom
+  // Browser or View > Symmetry (with or without a model), then kept; they
+  // float above the window, which owns them.
+  wBrowser::wBrowser* AtomBrowser() const;
+  wSymmetry::wSymmetry* SymmetryWindow() const;
 
   // The view logic and the renderer.
   view::ViewState& View() { return m_view; }
   OpenGLModule::OpenGLRender* OpenGLControl() { return m_clRender.get(); }
 
-  // The view logic's state that the application shell and the tests use.
-  bool& ModelInit;
-  bool& m_isStandAlone;
-  std::filesystem::path& m_fiWSPath;
-  std::shared_ptr<WorkSheet1>& m_clWS;
-  bool& pInit;
+  // No worksheet to write back: started alone, or the suite's worksheet
+  // could not be read.
+  bool IsStandAlone() const { return m_view.m_isStandAlone; }
+
+  // Drawing enabled: a frame draws the model.
+  bool ModelInit() const { return m_view.ModelInit; }
+  void SetModelInit(bool enabled) { m_view.ModelInit = enabled; }
+  // The suite's worksheet file (empty without one) and the window's own
+  // worksheet document.
+  const std::filesystem::path& WSPath() const { return m_view.WSPath(); }
+  const std::shared_ptr<WorkSheet1>& WorkSheet() const { return m_view.m_clWS; }
+  // Busy: a load or the view's set-up runs; presses on the surface are refused.
+  bool IsBusy() const { return m_view.pInit; }
   // The window has been painted at least once.
-  bool pOpened = false;
+  bool IsOpened() const { return m_bOpened; }
   // The loaded model's cell (a, b, c, alpha, beta, gamma) and display range.
-  std::array<float, 6> Cell{};
-  std::array<float, 6> Range{};
-  bool ManyAtoms = false;
+  const std::array<float, 6>& Cell() const { return m_aCell; }
+  const std::array<float, 6>& Range() const { return m_aRange; }
   // Sphere count and triangles per sphere of the draw data.
-  std::int64_t nVisibleAtom = 0;
-  std::int64_t nFace = 0;
+  std::int64_t VisibleAtomCount() const { return m_iVisibleAtoms; }
+  std::int64_t FaceCount() const { return m_iFaces; }
   // The fixed OpenGL state has been set in the surface's current context.
   bool OpenGLStateSet() const { return m_bOpenGLStateSet; }
 
@@ -194,6 +208,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   friend class Surface;
@@ -201,6 +216,10 @@ private:
 
   void pCreateControls();
   void pLayout();
+  // The width of the crystal-setting panel, which holds the whole pop-up,
+  // and the right edge of Close, the band's last control.
+  int pPanelWidth() const;
+  int pBandRight() const;
   void AddMenuHandlers();
   void Event_EnableMenuItems();
   void Event_Paint();
@@ -230,12 +249,19 @@ private:
   view::ViewState m_view;
   QWidget* m_clContent = nullptr;
   std::unique_ptr<QPrinter> myPrinter;
+  QPointer<wBrowser::wBrowser> pMyBrowser;
+  QPointer<wSymmetry::wSymmetry> pSymmetryWindow;
   Qt::KeyboardModifiers m_pressModifiers;
   // The pop-up's selection is set by code (not by the user).
   bool m_isOpenChange = true;
   // A load ended before the first paint: the first paint sets up its view.
   bool m_bInitPending = false;
   bool m_bOpenGLStateSet = false;
+  bool m_bOpened = false;
+  std::array<float, 6> m_aCell{};
+  std::array<float, 6> m_aRange{};
+  std::int64_t m_iVisibleAtoms = 0;
+  std::int64_t m_iFaces = 0;
   // A close waits for the running job to end.
   bool m_bClosePending = false;
 };

@@ -21,6 +21,7 @@ wSymmetry::wSymmetry(QWidget* parent) : ListWindow(QStringLiteral("Symmetry"), 5
                                         QStringLiteral("ZX"), QStringLiteral("ZY"), QStringLiteral("ZZ"),
                                         QStringLiteral("ZT")});
   SetUpTable(*lSymmetry, kColumns, lSymmetry->viewport()->width());
+  FitColumns(*lSymmetry);
   show();
 }
 
@@ -40,6 +41,7 @@ void wSymmetry::Show(const Model& model) {
         lSymmetry->setItem(g, 1 + k + 4 * j,
                            new QTableWidgetItem(QString::fromStdString(Str(model.Sym(k, j, static_cast<std::size_t>(g))))));
   }
+  FitColumns(*lSymmetry);
   show();
   raise();
 }

@@ -33,7 +33,6 @@ public:
   // The uniform scale applied after the view matrix in every frame.
   virtual float Scale() const = 0;
   virtual void SetScale(float scale) = 0;
-  virtual void SetManyAtoms(bool manyAtoms) = 0;
   // Keeps the field of view (2 x halfAngle degrees) and returns the home
   // distance size / tan(halfAngle x 3.1415926535898 / 180).
   virtual double SetPerspective(double size, double halfAngle, double width, double height) = 0;

@@ -83,7 +83,6 @@ bool ViewState::Init(std::vector<std::shared_ptr<ModelOpenGL>> models) {
 
   pRotCenter = Vec4Block{};
   pHandOver(spheres);
-  m_renderer.SetManyAtoms(Models[0]->ManyAtoms);
 
   double f = kParallelHalfAngle;
   if (ws.hasMW) {
@@ -188,8 +187,9 @@ bool ViewState::ReInit() {
 
   pFieldOfView = m_sliderValue != 0 ? m_sliderValue : kParallelHalfAngle;
   InitCamera(pFieldOfView);
-  // The view along c whatever the pop-up shows; the translation stays.
-  ChangeViewAxis(2);
+  // The view along the axis of the crystal setting the pop-up shows; the
+  // translation stays.
+  ChangeViewAxis((m_nCrystalSetting + 2) % 3);
 
   m_window.SetCursor(ViewCursor::Standard);
   ModelInit = true;

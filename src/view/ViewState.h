@@ -88,8 +88,8 @@ public:
   // render data: merges the scenes again, builds the draw data with the
   // detail of the visible sphere count, hands everything to the renderer
   // with the edges shown again, sets the camera from the slider and looks
-  // along c (the crystal setting, the translation and the worksheet stay),
-  // then draws.  Nothing of the view changes before the draw data are
+  // along the axis of the crystal setting shown (the translation and the
+  // worksheet stay), then draws.  Nothing of the view changes before the draw data are
   // built: false, with the view as it was and the pointer restored, when
   // the user cancels them.  The caller keeps what the view drew from (the
   // scenes' previous spheres and edges) alive until this returns.
@@ -188,9 +188,10 @@ public:
 
   // The loaded scenes (one after a load); Models[0] is shown.
   std::vector<std::shared_ptr<ModelOpenGL>> Models;
-  // The window's worksheet document and the suite's worksheet file.
+  // The window's worksheet document (a new, empty one from construction on).
   std::shared_ptr<WorkSheet1> m_clWS;
-  std::filesystem::path m_fiWSPath;
+  // The suite's worksheet file (set by SetWSfile; empty without one).
+  const std::filesystem::path& WSPath() const { return m_fiWSPath; }
   // No worksheet to write back.
   bool m_isStandAlone = false;
   // A worksheet model is loaded (set by the load); the write-back needs it.
@@ -201,57 +202,62 @@ public:
   bool ModelInit = false;
   bool m_bIsClosePushed = false;
   bool m_bIsUseThisButtonPushed = false;
-  bool m_bIsUseOrientationMsgAnswered = false;
   // The crystal setting shown: 0 "c: I (a,b,c)", 1 "a: II (b,c,a)", 2 "b: III (c,a,b)".
   std::int32_t m_nCrystalSetting = 0;
   // The scene's scale, copied by the load; Move uses it.
   float Scale = 0.0f;
 
-  // The renderer's display lists of spheres, edges and box faces are valid.
+  // The renderer's display lists of spheres, edges and box faces are valid
+  // (the surface clears them for a new GL context and sets them after a
+  // frame that compiled them).
   bool SphInit = false;
   bool GridInit = false;
   bool GridPlaneInit = false;
-  // Cell edges shown; the three edges from the origin coloured; box faces drawn.
-  bool pGridVisible = false;
-  bool pDrawCoordAxis = false;
-  bool pDisplayMode = false;
-
-  // The crystal-setting frame and the view as Init left it.
-  MatrixBlock pCViewMatrix;
-  MatrixBlock pInitialModelViewMatrix;
-  Vector pInitialModelTranslate;
-  // True once Init has kept its first view.
-  bool m_hasInitialView = false;
-  // The rotation centre in eye space, and its depth in window units.
+  // The edges of all scenes, merged (none before a load's set-up).
+  std::shared_ptr<GroupGrid3D> pGrid;
+  // The rotation centre in eye space, its depth in window units, and the
+  // request that the next frame place it anew.
   Vec4Block pRotCenter;
   Vector pRotCenterTranslate;
   bool pCenterMoveSection = false;
-  // The translation in model units (from the window units every frame).
-  Vector pModelTranslate;
-  float pUiTranslateX = 0.0f;
-  float pUiTranslateY = 0.0f;
-  float pUiTranslateZ = 0.0f;
-  float pMaxRange = 0.0f;
-  float pModelViewZ0 = 0.0f;
-  double pFieldOfView = 0.0;
-  double pHomeZ = 0.0;
-  double pMoveScale = 0.0;
-  double pMoveScaleXY = 0.0;
-  // The edges of all scenes, merged; the number of spheres of all scenes.
-  std::shared_ptr<GroupGrid3D> pGrid;
-  std::int64_t nAtom = 0;
-
-  // A drag on the surface.
-  int pDownX = 0;
-  int pDownY = 0;
-  bool pShiftKey = false;
-  bool pControlKey = false;
-  // Shift lock of RotateXY: 0 none yet, 1 horizontal, 2 vertical, 3 diagonal
-  // with equal signs, 4 diagonal with opposite signs.
-  int pDragDirection = 0;
-  bool pIsDragXY = false;
-  // 0 rotate, 1 zoom, 2 move.
+  // The mouse mode (the pressed mode button): 0 rotate, 1 zoom, 2 move.
   int pViewMode = 0;
+
+  // ---- State kept by the view itself, as the window and the tests read it ------------
+
+  // Cell edges shown; the three edges from the origin coloured; box faces drawn.
+  bool GridVisible() const { return pGridVisible; }
+  bool DrawCoordAxis() const { return pDrawCoordAxis; }
+  bool DisplayMode() const { return pDisplayMode; }
+  // The crystal-setting frame, and the view and translation as Init left them.
+  const MatrixBlock& CViewMatrix() const { return pCViewMatrix; }
+  const MatrixBlock& InitialModelViewMatrix() const { return pInitialModelViewMatrix; }
+  const Vector& InitialModelTranslate() const { return pInitialModelTranslate; }
+  // The translation in model units, and in window units.
+  const Vector& ModelTranslate() const { return pModelTranslate; }
+  float UiTranslateX() const { return pUiTranslateX; }
+  float UiTranslateY() const { return pUiTranslateY; }
+  float UiTranslateZ() const { return pUiTranslateZ; }
+  // The largest extent of the display range, the model z of window depth 0.
+  float MaxRange() const { return pMaxRange; }
+  float ModelViewZ0() const { return pModelViewZ0; }
+  // The camera: the half view angle, the home distance and the move scales.
+  double FieldOfView() const { return pFieldOfView; }
+  double HomeZ() const { return pHomeZ; }
+  double MoveScale() const { return pMoveScale; }
+  double MoveScaleXY() const { return pMoveScaleXY; }
+  // The number of spheres of all scenes.
+  std::int64_t AtomCount() const { return nAtom; }
+  // The drag: where its last step was, the keys held at the press, the
+  // Shift lock of RotateXY (0 none yet, 1 horizontal, 2 vertical, 3
+  // diagonal with equal signs, 4 with opposite signs), and whether a
+  // rotation turns freely (true) or about the viewing axis.
+  int DownX() const { return pDownX; }
+  int DownY() const { return pDownY; }
+  bool ShiftKeyAtPress() const { return pShiftKey; }
+  bool ControlKeyAtPress() const { return pControlKey; }
+  int DragDirection() const { return pDragDirection; }
+  bool IsDragXY() const { return pIsDragXY; }
 
 private:
   bool pHasModel() const { return !Models.empty() && Models[0] != nullptr; }
@@ -286,6 +292,35 @@ private:
   // The answer to the closing question (Yes only for a changed non-crystal).
   bool pAskToUseOrientation();
   void pTakeShownView();
+
+  std::filesystem::path m_fiWSPath;
+  // The closing question has been asked (Init clears it).
+  bool m_bIsUseOrientationMsgAnswered = false;
+  bool pGridVisible = false;
+  bool pDrawCoordAxis = false;
+  bool pDisplayMode = false;
+  MatrixBlock pCViewMatrix;
+  MatrixBlock pInitialModelViewMatrix;
+  Vector pInitialModelTranslate;
+  // True once Init has kept its first view.
+  bool m_hasInitialView = false;
+  Vector pModelTranslate;
+  float pUiTranslateX = 0.0f;
+  float pUiTranslateY = 0.0f;
+  float pUiTranslateZ = 0.0f;
+  float pMaxRange = 0.0f;
+  float pModelViewZ0 = 0.0f;
+  double pFieldOfView = 0.0;
+  double pHomeZ = 0.0;
+  double pMoveScale = 0.0;
+  double pMoveScaleXY = 0.0;
+  std::int64_t nAtom = 0;
+  int pDownX = 0;
+  int pDownY = 0;
+  bool pShiftKey = false;
+  bool pControlKey = false;
+  int pDragDirection = 0;
+  bool pIsDragXY = false;
 
   ViewWindow& m_window;
   ViewRenderer& m_renderer;

@@ -93,7 +93,7 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
     app->m_fiWSPath = c.standAlone ? fs::path() : ws;
     window->LoadRequests.clear();
     window->SetTitle("ModelView");
-    window->ModelInit = true;
+    window->SetModelInit(true);
     FakeMessages messages;
 
     app->OpenDocument(c.file);
@@ -105,8 +105,8 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         EXPECT_EQ(window->LoadRequests[0].kind, Kind::CIF);
         EXPECT_EQ(window->LoadRequests[0].file, c.file);
         EXPECT_EQ(window->Title().toStdString(), c.file.filename().string());
-        EXPECT_TRUE(window->m_isStandAlone);
-        EXPECT_FALSE(window->ModelInit);
+        EXPECT_TRUE(window->IsStandAlone());
+        EXPECT_FALSE(window->ModelInit());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
         break;
@@ -115,8 +115,8 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         ASSERT_EQ(window->LoadRequests.size(), 1u);
         EXPECT_EQ(window->LoadRequests[0].kind, Kind::WorkSheet);
         EXPECT_EQ(window->LoadRequests[0].file, ws);
-        EXPECT_FALSE(window->m_isStandAlone);
-        EXPECT_FALSE(window->ModelInit);
+        EXPECT_FALSE(window->IsStandAlone());
+        EXPECT_FALSE(window->ModelInit());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
         break;
@@ -138,7 +138,7 @@ TEST_F(Routing, EveryFileGoesWhereItsKindSays) {
         EXPECT_TRUE(window->LoadRequests.empty());
         EXPECT_TRUE(previews.empty());
         EXPECT_TRUE(messages.shown.empty());
-        EXPECT_TRUE(window->ModelInit);  // untouched
+        EXPECT_TRUE(window->ModelInit());  // untouched
         EXPECT_EQ(window->Title(), "ModelView");
         break;
     }
@@ -190,8 +190,8 @@ TEST_F(Routing, TheSuiteEventLoadsTheWorksheetWhateverTheLetterCase) {
 
     EXPECT_FALSE(app->m_isStandAlone);
     EXPECT_EQ(app->m_fiWSPath, ws);
-    EXPECT_FALSE(window->m_isStandAlone);
-    EXPECT_EQ(window->m_fiWSPath, ws);
+    EXPECT_FALSE(window->IsStandAlone());
+    EXPECT_EQ(window->WSPath(), ws);
     EXPECT_TRUE(window->CrystalSetting->isEnabled());
     ASSERT_EQ(window->LoadRequests.size(), 1u);
     EXPECT_EQ(window->LoadRequests[0].kind, Kind::WorkSheet);
@@ -224,15 +224,15 @@ TEST_F(Routing, OtherEventsAndSuiteEventsWithoutAFileChangeNothing) {
     app->m_fiWSPath.clear();
     window->SetStandAlone(true);
     window->SetTitle("ModelView");
-    const auto document = window->m_clWS;
+    const auto document = window->WorkSheet();
     FakeMessages messages;
 
     EXPECT_FALSE(app->HandleAppleEvent(AppleEvent{c.cls, c.id, c.parameters}, c.cls, c.id));
 
     EXPECT_TRUE(app->m_isStandAlone);
     EXPECT_TRUE(app->m_fiWSPath.empty());
-    EXPECT_TRUE(window->m_isStandAlone);
-    EXPECT_EQ(window->m_clWS, document);
+    EXPECT_TRUE(window->IsStandAlone());
+    EXPECT_EQ(window->WorkSheet(), document);
     EXPECT_TRUE(window->LoadRequests.empty());
     EXPECT_EQ(window->Title(), "ModelView");
     EXPECT_TRUE(messages.shown.empty());
@@ -247,13 +247,37 @@ TEST_F(Routing, AMissingSuiteWorksheetIsReportedAndStillLoaded) {
   EXPECT_EQ(messages.shown,
             std::vector<std::string>{missing.string() +
                                      " workSheet file not found, change will not be reflected on the worksheet file."});
-  // The application keeps its suite values; the window has fallen back.
-  EXPECT_FALSE(app->m_isStandAlone);
-  EXPECT_EQ(app->m_fiWSPath, missing);
-  EXPECT_TRUE(window->m_isStandAlone);
-  EXPECT_TRUE(window->m_fiWSPath.empty());
+  // The window has fallen back to stand-alone, and the application with it.
+  EXPECT_TRUE(app->m_isStandAlone);
+  EXPECT_TRUE(app->m_fiWSPath.empty());
+  EXPECT_TRUE(window->IsStandAlone());
+  EXPECT_TRUE(window->WSPath().empty());
   ASSERT_EQ(window->LoadRequests.size(), 1u);
   EXPECT_EQ(window->LoadRequests[0].file, missing);
+}
+
+TEST_F(Routing, AWindowThatFellBackToStandAloneStaysSoForTheFilesOpenedLater) {
+  const fs::path missing = s.dir / "gone.WS1";
+  FakeMessages messages;
+  AppleEvent event{"File", "WSPA", {{"----", QString::fromStdString(missing.string())}}};
+  app->HandleAppleEvent(event, "File", "WSPA");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  ASSERT_TRUE(window->IsStandAlone());
+
+  // File > Open CIF afterwards, twice: each CIF itself, stand-alone.
+  for (const char* name : {"later.cif", "again.cif"}) {
+    SCOPED_TRACE(name);
+    window->LoadRequests.clear();
+    const fs::path cif = s.File(name);
+    app->OpenDocument(cif);
+    EXPECT_TRUE(window->IsStandAlone());
+    EXPECT_FALSE(window->CrystalSetting->isEnabled());
+    ASSERT_EQ(window->LoadRequests.size(), 1u);
+    EXPECT_EQ(window->LoadRequests[0].kind, Window::LoadRequest::Kind::CIF);
+    EXPECT_EQ(window->LoadRequests[0].file, cif);
+    EXPECT_EQ(window->Title(), name);
+  }
+  EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(Routing, AFileDroppedOnTheMainWindowIsOpened) {
@@ -338,7 +362,7 @@ TEST_F(Routing, CommandLineEventsWaitForTheMainWindowsFirstPaint) {
   // each load starts; nothing is delivered while Open runs.
   std::vector<bool> paintedAtLoad;
   window->OnLoadRequest = [&](const Window::LoadRequest&) {
-    paintedAtLoad.push_back(window->isVisible() && window->pOpened);
+    paintedAtLoad.push_back(window->isVisible() && window->IsOpened());
   };
   EXPECT_TRUE(window->LoadRequests.empty());
   EXPECT_EQ(app->LaunchEvents.size(), 2u);

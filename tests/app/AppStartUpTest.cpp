@@ -40,9 +40,9 @@ TEST(StartUp, ShowsExactlyOneMainWindowInStandAloneMode) {
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0], wModelViewOpenGL::Instance());
   EXPECT_EQ(windows[0]->windowTitle(), "ModelView");
-  EXPECT_TRUE(windows[0]->pOpened);
+  EXPECT_TRUE(windows[0]->IsOpened());
   EXPECT_TRUE(windows[0]->OpenGLStateSet());
-  EXPECT_TRUE(windows[0]->m_isStandAlone);
+  EXPECT_TRUE(windows[0]->IsStandAlone());
   EXPECT_FALSE(windows[0]->CrystalSetting->isEnabled());
   EXPECT_TRUE(app.m_isStandAlone);
   EXPECT_TRUE(app.m_fiWSPath.empty());
@@ -256,7 +256,7 @@ TEST(Menus, ViewOptionsShowsTheSettingsWindowWhoseRedrawRedrawsTheView) {
   for (Element& e : model.Elements) e.Size *= 2.0f;
   EXPECT_EQ(drawn(), before);
   settings->pbDraw->click();
-  EXPECT_TRUE(window->ModelInit);
+  EXPECT_TRUE(window->ModelInit());
   EXPECT_GT(drawn(), before);
   settings->hide();
 }

@@ -16,7 +16,7 @@ public:
     apptest::TheApp().Event_Open();
     apptest::Window* w = wModelViewOpenGL::Existing();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(uitest::WaitFor([&] { return w->pOpened; }));
+    ASSERT_TRUE(uitest::WaitFor([&] { return w->IsOpened(); }));
   }
 };
 

@@ -138,7 +138,7 @@ TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawH
       app->Quitting = false;
       app->Event_Open();
       window = wModelViewOpenGL::Existing();
-      ASSERT_TRUE(WaitFor([&] { return window->pOpened; }));
+      ASSERT_TRUE(WaitFor([&] { return window->IsOpened(); }));
       app->OpenDocument(kExample);
       ASSERT_TRUE(window->ModelShown());
     }
@@ -192,7 +192,7 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
   EXPECT_TRUE(sameSceneDuringJob);
   EXPECT_FALSE(secondRedrawRan);
   EXPECT_EQ(window->View().Models[0], scene);
-  EXPECT_EQ(window->nVisibleAtom, scene->HQAtoms->GetVisibleSize());
+  EXPECT_EQ(window->VisibleAtomCount(), scene->HQAtoms->GetVisibleSize());
   EXPECT_EQ(rangeDuringJob, 20.0f);
   EXPECT_TRUE(WaitFor([&] { return scene->Range[1] == 3.0f; }));
   // The file handed over opens once the Redraw has ended.
@@ -209,14 +209,14 @@ TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
     const QImage before = Frame();
     const auto spheres = Scene().HQAtoms;
     const std::size_t renderAtoms = Scene().RenderAtoms().size();
-    const std::int64_t visible = window->nVisibleAtom;
+    const std::int64_t visible = window->VisibleAtomCount();
     TypeRange(20);
     WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     Settings().pbDraw_Action();
     ASSERT_TRUE(cancel.done);
     EXPECT_EQ(Scene().HQAtoms, spheres);
     EXPECT_EQ(Scene().RenderAtoms().size(), renderAtoms);
-    EXPECT_EQ(window->nVisibleAtom, visible);
+    EXPECT_EQ(window->VisibleAtomCount(), visible);
     EXPECT_TRUE(window->View().DrawsModel());
     window->OpenGLSurface1->update();
     QTest::qWait(50);
@@ -225,7 +225,7 @@ TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
   // A Redraw that runs to its end still works afterwards.
   TypeRange(2);
   Settings().pbDraw_Action();
-  EXPECT_GT(window->nVisibleAtom, 8);
+  EXPECT_GT(window->VisibleAtomCount(), 8);
 }
 
 TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
@@ -277,7 +277,7 @@ TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
     EXPECT_EQ(window->Title(), title);
     EXPECT_EQ(ControlStates(), controls);
     EXPECT_TRUE(window->View().DrawsModel());
-    EXPECT_FALSE(window->pInit);  // presses on the view are taken
+    EXPECT_FALSE(window->IsBusy());  // presses on the view are taken
     window->OpenGLSurface1->update();
     QTest::qWait(50);
     EXPECT_EQ(Frame(), before);

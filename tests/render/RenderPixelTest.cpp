@@ -48,7 +48,7 @@ protected:
   // when `faces` is set.
   QImage Draw(bool sphValid, bool gridValid, bool faces = false, bool facesValid = false) {
     return surface->Frame([&] {
-      renderer->DrawAllObjects({}, mesh.View(), meshes, shape.TriangleCount(), sphValid, gridValid);
+      renderer->DrawAllObjects(mesh.View(), meshes, shape.TriangleCount(), sphValid, gridValid);
       if (faces) renderer->DrawGridPlane(facesValid);
     });
   }
@@ -139,7 +139,7 @@ TEST_F(RenderFrames, TranslucentLowFacesOverWhite) {
   Mesh(spheres);
   const QImage after = surface->Frame([&] {
     renderer->DrawGridPlane(true);
-    renderer->DrawAllObjects({}, mesh.View(), meshes, shape.TriangleCount(), false, false);
+    renderer->DrawAllObjects(mesh.View(), meshes, shape.TriangleCount(), false, false);
   });
   ExpectColour(At(after, 0, -60), 195, 98, 49, 3, "sphere after the faces");
 }
@@ -286,7 +286,7 @@ TEST_F(RenderFrames, MeshesDrawnInBatchesMatchTheWholeIndexBlock) {
   SphereMeshView view = mesh.View();
   view.indices = whole;
   const QImage unbatched = surface->Frame(
-      [&] { renderer->DrawAllObjects({}, view, meshes, shape.TriangleCount(), false, false); });
+      [&] { renderer->DrawAllObjects(view, meshes, shape.TriangleCount(), false, false); });
   EXPECT_EQ(unbatched, batched);
   EXPECT_EQ(Draw(true, true), batched);  // the snapshot replayed
 }

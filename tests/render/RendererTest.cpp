@@ -1,6 +1,5 @@
 // The renderer's holdings and computations that need no GL context: the
-// camera values, the lists and face block it keeps, and the rotation of the
-// sphere positions for the orientation write-back.
+// camera values, and the lists and face block it keeps.
 #include "render/OpenGLRender.h"
 
 #include "RenderTestSupport.h"
@@ -82,62 +81,6 @@ TEST(RendererHoldings, AppendOfAFaceBlockCopiesExactlyNinetySixValues) {
   r.Append(longer);
   EXPECT_THROW(r.Append(std::span<const float>(longer).first(95)), OutOfBoundsException);
   EXPECT_EQ(r.GridPlane.faces[5][3].w, 95.0f);
-}
-
-MatrixBlock Diagonal(float s) {
-  MatrixBlock m;
-  m(0, 0) = m(1, 1) = m(2, 2) = s;
-  m(3, 3) = 1;
-  return m;
-}
-
-TEST(RendererRotation, PositionsTurnAndScaleButIgnoreTheTranslation) {
-  OpenGLRender r;
-  GroupElem3D spheres;
-  FillSpheres(spheres, {{1, 2, 3, 1, 0}, {-0.1, 0.7, 1e-3, 1, 0, 0}, {4, 5, 6, 1, 0}});
-  spheres.GetElem(2)->Type(Elem3DType::Untranslated);
-  r.Append(spheres);
-
-  MatrixBlock translated = Diagonal(1);
-  translated(0, 3) = 5;
-  MatrixBlock quarterTurn;  // 90 degrees about z: (x, y, z) -> (-y, x, z)
-  quarterTurn(0, 1) = -1;
-  quarterTurn(1, 0) = 1;
-  quarterTurn(2, 2) = 1;
-  struct Case {
-    const char* name;
-    MatrixBlock m;
-    float x0, y0, z0;
-  };
-  for (const Case& c : {Case{"identity", Diagonal(1), 1, 2, 3}, Case{"translation", translated, 1, 2, 3},
-                        Case{"scale 2", Diagonal(2), 2, 4, 6}, Case{"quarter turn", quarterTurn, -2, 1, 3}}) {
-    SCOPED_TRACE(c.name);
-    const auto rotated = r.RotatedAtoms(c.m);
-    ASSERT_EQ(rotated->GetSize(), 3);
-    const Vector& p = rotated->GetElem(0)->Position();
-    EXPECT_EQ(p.X(), c.x0);
-    EXPECT_EQ(p.Y(), c.y0);
-    EXPECT_EQ(p.Z(), c.z0);
-    // Hidden spheres count too; a kind-3 element stays at the origin.
-    EXPECT_NE(rotated->GetElem(1)->Position().Y(), 0.0);
-    EXPECT_TRUE(rotated->GetElem(2)->Position().Compare(Vector(0, 0, 0)));
-    // Only positions: the elements carry a new element's values.
-    EXPECT_EQ(rotated->GetElem(0)->Size(), 1.0);
-    EXPECT_EQ(rotated->GetElem(0)->Type(), Elem3DType::Disc);
-  }
-  // The running sum is rounded to float after every term: 1 + 2^-24 + 2^-24
-  // stays 1, where a double sum would give 1 + 2^-23.
-  OpenGLRender tiny;
-  GroupElem3D one;
-  FillSpheres(one, {{1, std::ldexp(1.0, -24), std::ldexp(1.0, -24), 1, 0}});
-  tiny.Append(one);
-  MatrixBlock rowOfOnes = Diagonal(1);
-  rowOfOnes(0, 1) = rowOfOnes(0, 2) = 1;
-  EXPECT_EQ(tiny.RotatedAtoms(rowOfOnes)->GetElem(0)->Position().X(), 1.0);
-  EXPECT_EQ(spheres.GetElem(0)->Position().X(), 1.0);  // the source is not changed
-
-  OpenGLRender empty;
-  EXPECT_EQ(empty.RotatedAtoms(Diagonal(1))->GetSize(), 0);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(CaptureSurface, TheCaptureIsUprightAndShowsTheLastFrame) {
   rendertest::FillSpheres(spheres, {{0, 40, 0, 25, 0xFF0000}});
   SphereMesh mesh;
   ASSERT_FALSE(PrepareDrawDataByThread(nullptr, 20, 10, spheres, mesh));
-  const QImage shown = surface.Frame([&] { renderer.DrawAllObjects({}, mesh.View(), 1, 360, false, false); });
+  const QImage shown = surface.Frame([&] { renderer.DrawAllObjects(mesh.View(), 1, 360, false, false); });
   ASSERT_FALSE(shown.isNull());
 
   const std::shared_ptr<Picture> picture = GetPictureFromOpenGLSurface(surface);

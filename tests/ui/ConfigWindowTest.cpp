@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <cstring>
 #include <memory>
@@ -273,6 +274,32 @@ TEST(ConfigWindow, RedrawBuildsFromTheSortedRangeAndHandsTheTypedRangeToReInit) 
   w->pbDraw_Action();
   EXPECT_GT(s->RenderAtoms().size(), unitRangeAtoms);
   EXPECT_EQ(s->HQAtoms->GetElem(0)->Size(), 1.0f);
+}
+
+TEST(ConfigWindow, ReturnInEveryFieldPressesRedraw) {
+  auto s = LoadedScene("LaCl3.cif");
+  auto w = WindowOn(*s);
+  int redraws = 0;
+  w->wTarget.ReInit = [&] { return ++redraws, true; };
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QSignalSpy pressed(w->pbDraw, &QPushButton::clicked);
+  std::vector<QLineEdit*> fields;
+  for (std::size_t i = 0; i < 2; ++i) fields.push_back(w->efElement[i]);  // La and Cl
+  for (std::size_t i = 0; i < 2; ++i) fields.push_back(w->efSize[i]);
+  for (NumEditField* f : w->efRange) fields.push_back(f);
+  fields.push_back(w->efScale);
+  int expected = 0;
+  for (QLineEdit* field : fields) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    ASSERT_TRUE(field->isEnabled());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    ++expected;
+    EXPECT_EQ(pressed.count(), expected);
+    EXPECT_EQ(redraws, expected);
+  }
+  w->hide();
 }
 
 TEST(ConfigWindow, RedrawRefusesABadScaleOrARangeTooLargeForMemoryAndChangesNothing) {

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -31,7 +32,52 @@ QStringList Headings(const QAbstractItemModel& model) {
   return h;
 }
 
+// Every heading and cell text of the table shows whole: the column is at
+// least as wide as the heading's size hint and as the text with the item
+// view's margins; and the user may resize every column.
+void ExpectColumnsFit(const QTableView& table) {
+  const QAbstractItemModel& model = *table.model();
+  const QHeaderView& header = *table.horizontalHeader();
+  const QFontMetrics metrics(table.font());
+  const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+  for (int c = 0; c < model.columnCount(); ++c) {
+    SCOPED_TRACE(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(header.sectionResizeMode(c), QHeaderView::Interactive);
+    EXPECT_GE(table.columnWidth(c), header.sectionSizeHint(c));
+    for (int r = 0; r < model.rowCount(); ++r) {
+      const QString text = model.data(model.index(r, c)).toString();
+      EXPECT_GE(table.columnWidth(c), metrics.horizontalAdvance(text) + margin) << text.toStdString();
+    }
+  }
+}
+
 } // namespace
+
+TEST(ListWindows, ColumnsOpenWideEnoughForValuesAndHeadingsAndKeepTheUsersWidths) {
+  wBrowser::wBrowser atoms;
+  ExpectColumnsFit(*atoms.lBrowser);  // the headings of the empty list
+  atoms.Show({At("Si12345", 14, -0.1234567, 0.9876543, 12.34567), At("O1", 8, 1e-20, -123456.8, 0.5)});
+  ASSERT_EQ(atoms.lBrowser->model()->rowCount(), 2);
+  ExpectColumnsFit(*atoms.lBrowser);
+
+  wSymmetry::wSymmetry symmetry;
+  ExpectColumnsFit(*symmetry.lSymmetry);
+  Model model;
+  model.InitSymmetry(1, "x,y,z;x-y,x,z+1/6;-y,x-y,z+1/3");
+  symmetry.Show(model);
+  ASSERT_EQ(symmetry.lSymmetry->rowCount(), 3);
+  ExpectColumnsFit(*symmetry.lSymmetry);
+
+  // A width the user chose stays through the next Show.
+  for (QTableView* table : {static_cast<QTableView*>(atoms.lBrowser), static_cast<QTableView*>(symmetry.lSymmetry)}) {
+    table->horizontalHeader()->resizeSection(2, 170);
+    EXPECT_EQ(table->columnWidth(2), 170);
+  }
+  atoms.Show({At("Na1", 11, 0.5, 0.5, 0.5)});
+  symmetry.Show(model);
+  EXPECT_EQ(atoms.lBrowser->columnWidth(2), 170);
+  EXPECT_EQ(symmetry.lSymmetry->columnWidth(2), 170);
+}
 
 TEST(AtomList, RowsOfTheAtomsWithAnUnknownTypeAndASecondShow) {
   wBrowser::wBrowser w;
@@ -47,7 +93,8 @@ TEST(AtomList, RowsOfTheAtomsWithAnUnknownTypeAndASecondShow) {
   EXPECT_TRUE(textfits::LabelFits(*w.stNumAtoms, QStringLiteral("1000000")));
   const QAbstractItemModel& model = *w.lBrowser->model();
   EXPECT_EQ(Headings(model), (QStringList{"No", "Name", "X", "Y", "Z", "Type"}));
-  EXPECT_EQ(w.lBrowser->columnWidth(0), w.lBrowser->columnWidth(5));
+  // Equal shares at the start, widened where a heading needs more.
+  for (int c = 1; c < 6; ++c) EXPECT_GE(w.lBrowser->columnWidth(c), w.lBrowser->columnWidth(0));
 
   w.Show({At("Fe1", 26, 0.25, -1.5, 3), At("Xx9", -1, 0.1, 0.2, 0.3), At("O2", 8, 1e-20, 0, 123456.789)});
   EXPECT_EQ(w.stNumAtoms->text(), "3");

@@ -8,15 +8,21 @@
 #include "platform/Globals.h"
 #include "platform/qt/ProgressSheet.h"
 #include "ui/Menu.h"
+#include "ui/aboutBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QOpenGLContext>
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -35,18 +41,18 @@ protected:
     w = std::make_unique<Window>();
     w->OpenGLInit();
     w->show();
-    ASSERT_TRUE(WaitFor([&] { return w->pOpened; }));
+    ASSERT_TRUE(WaitFor([&] { return w->IsOpened(); }));
     w->SetStandAlone(true);
   }
   void Load(const fs::path& cif) {
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->LoadModelWithCIF(cif);
   }
   QImage Frame() { return w->OpenGLSurface1->grabFramebuffer(); }
   // The settings window's Redraw: drawing off, the renderer emptied, the
   // scene's render data rebuilt, then the window's rebuild.
   bool Redraw() {
-    w->ModelInit = false;
+    w->SetModelInit(false);
     w->OpenGLControl()->Reset();
     ModelOpenGL& scene = *w->View().Models[0];
     EXPECT_FALSE(scene.CreateRendersData(platform::AsWindow(w.get()), true, false));
@@ -88,13 +94,13 @@ TEST_F(ModelViewDrawing, EveryCIFOfTheTestDataIsDrawnAsSpheres) {
     SCOPED_TRACE(name);
     Load(kData / name);
     ASSERT_TRUE(w->ModelShown());
-    EXPECT_TRUE(w->ModelInit);
-    EXPECT_FALSE(w->pInit);
+    EXPECT_TRUE(w->ModelInit());
+    EXPECT_FALSE(w->IsBusy());
     EXPECT_FALSE(w->Title().isEmpty());
     const QImage frame = Frame();
     frame.save(QString::fromStdString((fs::temp_directory_path() / (std::string("lumivane-") + name + ".png")).string()));
     EXPECT_GT(Drawn(frame), 500);
-    EXPECT_GT(w->nVisibleAtom, 0);
+    EXPECT_GT(w->VisibleAtomCount(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->bbDirection[i]->isEnabled());
     EXPECT_TRUE(w->sSlider->isEnabled());
     EXPECT_TRUE(w->CloseButton->isEnabled());
@@ -162,7 +168,139 @@ TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
   ASSERT_TRUE(Redraw());
   EXPECT_EQ(Frame(), alongC);
   EXPECT_EQ(w->OpenGLSurface1->cursor().shape(), Qt::ArrowCursor);
-  EXPECT_EQ(w->nVisibleAtom, w->View().Models[0]->HQAtoms->GetVisibleSize());
+  EXPECT_EQ(w->VisibleAtomCount(), w->View().Models[0]->HQAtoms->GetVisibleSize());
+}
+
+// The crystal-setting pop-up of a crystal worksheet in suite mode: only a
+// change of the selection turns the view, and a Redraw keeps the setting.
+class CrystalSettingDrawing : public ModelViewDrawing {
+protected:
+  void SetUp() override {
+    ModelViewDrawing::SetUp();
+    w->SetStandAlone(false);
+    w->SetWSfile(scratch.Worksheet("crystal.WS1", true));
+    Load(kData / "LaCl3.cif");
+    ASSERT_TRUE(w->ModelShown());
+    ASSERT_TRUE(w->CrystalSetting->isEnabled());
+    ASSERT_EQ(w->CrystalSetting->currentIndex(), 0);
+    for (int axis = 0; axis < 3; ++axis) {
+      w->ChangeViewAxis(axis);
+      along[static_cast<std::size_t>(axis)] = Rotation();
+    }
+    w->ChangeViewAxis(2);
+  }
+  // The 3 x 3 part of the view matrix the frames load.
+  std::array<float, 9> Rotation() {
+    const MatrixBlock& m = w->OpenGLControl()->m_clDrawer.pModelViewMatrix;
+    std::array<float, 9> r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[static_cast<std::size_t>(3 * i + j)] = m(i, j);
+    return r;
+  }
+  // Opens the pop-up with the mouse and takes its highlighted row with Return.
+  void ChooseTheSelectedRow() {
+    QComboBox& popup = *w->CrystalSetting;
+    QTest::mouseClick(&popup, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return popup.view()->isVisible(); }));
+    QTest::keyClick(popup.view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !popup.view()->isVisible(); }));
+  }
+  Scratch scratch;
+  std::array<std::array<float, 9>, 3> along{};
+};
+
+TEST_F(CrystalSettingDrawing, ChoosingTheSelectedSettingLeavesTheTurnedViewAndAnotherTurnsIt) {
+  QTest::mouseClick(w->bbDirection[0], Qt::LeftButton);  // the user looks along a
+  ASSERT_EQ(Rotation(), along[0]);
+  const QImage alongA = Frame();
+  ChooseTheSelectedRow();
+  EXPECT_EQ(w->CrystalSetting->currentIndex(), 0);
+  EXPECT_EQ(Rotation(), along[0]);
+  EXPECT_EQ(Frame(), alongA);
+  // "b: III (c,a,b)" looks along b, and back to "c: I (a,b,c)" along c.
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+  ASSERT_EQ(w->CrystalSetting->currentIndex(), 2);
+  EXPECT_EQ(Rotation(), along[1]);
+  EXPECT_EQ(w->View().m_nCrystalSetting, 2);
+  QTest::keyClick(w->CrystalSetting, Qt::Key_Home);
+  EXPECT_EQ(Rotation(), along[2]);
+}
+
+TEST_F(CrystalSettingDrawing, ARedrawLooksAlongTheSettingThePopupShows) {
+  struct Case {
+    int setting;
+    int axis;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{0, 2}}) {
+    SCOPED_TRACE(c.setting);
+    QTest::keyClick(w->CrystalSetting, Qt::Key_Home);
+    for (int i = 0; i < c.setting; ++i) QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+    ASSERT_EQ(w->CrystalSetting->currentIndex(), c.setting);
+    w->ChangeViewAxis(c.axis);
+    const QImage chosen = Frame();
+    QTest::mouseClick(w->bbDirection[(c.axis + 1) % 3], Qt::LeftButton);  // turned away
+    ASSERT_NE(Frame(), chosen);
+
+    ASSERT_TRUE(Redraw());
+    EXPECT_EQ(Rotation(), along[static_cast<std::size_t>(c.axis)]);
+    EXPECT_EQ(w->CrystalSetting->currentIndex(), c.setting);
+    EXPECT_EQ(w->View().m_nCrystalSetting, c.setting);
+    EXPECT_EQ(Frame(), chosen);
+  }
+}
+
+// What the screen shows of the surface: the X server's pixels, not the
+// surface's own framebuffer.
+QImage OnScreen(QWidget& surface) {
+  const QPoint at = surface.mapToGlobal(QPoint(0, 0));
+  return surface.screen()->grabWindow(0, at.x(), at.y(), surface.width(), surface.height()).toImage();
+}
+
+// True when the screen shows the surface's frame everywhere outside
+// `covered` (in global coordinates).
+bool FrameOnScreen(QWidget& surface, const QImage& frame, const QRect& covered) {
+  const QImage shown = OnScreen(surface);
+  if (shown.size() != frame.size()) return false;
+  const QRect hidden = covered.translated(-surface.mapToGlobal(QPoint(0, 0)));
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (!hidden.contains(x, y) && (shown.pixel(x, y) & 0xFFFFFF) != (frame.pixel(x, y) & 0xFFFFFF)) return false;
+  return true;
+}
+
+TEST_F(ModelViewDrawing, TheModelStaysOnScreenWhileTheAboutBoxOrPageSetupIsOpen) {
+  Load(kData / "LaCl3.cif");
+  const QImage frame = Frame();
+  ASSERT_GT(Drawn(frame), 500);
+  QWidget& surface = *w->OpenGLSurface1;
+  ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
+  // Beside the window, and over a part of its surface.
+  const QPoint places[] = {w->frameGeometry().topRight() + QPoint(20, 0), surface.mapToGlobal(QPoint(300, 150))};
+  for (const QPoint place : places) {
+    SCOPED_TRACE(testing::Message() << place.x() << ", " << place.y());
+    aboutBox::aboutBox* about = aboutBox::Instance();
+    about->move(place);
+    about->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, about->frameGeometry()); }, 2000));
+    const QPointer<aboutBox::aboutBox> closing(about);
+    about->close();
+    ASSERT_TRUE(WaitFor([&] { return closing.isNull(); }));
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
+
+    bool shownDuringPageSetup = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = nullptr;
+      if (!WaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; })) return;
+      dialog->move(place);
+      shownDuringPageSetup = WaitFor([&] { return FrameOnScreen(surface, frame, dialog->frameGeometry()); }, 2000);
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    w->FilePageSetup();
+    EXPECT_TRUE(shownDuringPageSetup);
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
+  }
 }
 
 // One sodium atom at the origin of a cubic cell of 4 Angstrom, with the
@@ -182,7 +320,7 @@ TEST_F(ModelViewDrawing, TheFrameOfAOneAtomCubicCell) {
   ASSERT_TRUE(w->ModelShown());
   w->View().Models[0]->Range = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
   ASSERT_TRUE(Redraw());
-  ASSERT_EQ(w->nVisibleAtom, 1);
+  ASSERT_EQ(w->VisibleAtomCount(), 1);
   const Elem3D& atom = *w->View().Models[0]->HQAtoms->GetElem(0);
 
   const QImage f = Frame();
@@ -290,7 +428,7 @@ TEST_F(ModelViewDrawing, ANewContextRebuildsTheFreedMeshesAndDrawsTheSamePicture
   ASSERT_GT(Drawn(first), 500);
   const OpenGLModule::OpenGLRender& renderer = *w->OpenGLControl();
   EXPECT_TRUE(renderer.Mesh().Empty());
-  EXPECT_EQ(renderer.SphereCount(), w->nVisibleAtom);
+  EXPECT_EQ(renderer.SphereCount(), w->VisibleAtomCount());
 
   wModelViewOpenGL::Surface* surface = w->OpenGLSurface1;
   bool oldContextGone = false;

@@ -7,11 +7,14 @@
 #include "TextFits.h"
 #include "UiTestSupport.h"
 #include "ui/Menu.h"
+#include "ui/wBrowser.h"
+#include "ui/wSymmetry.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -35,7 +38,7 @@ std::unique_ptr<Window> ShownWindow() {
   w->OpenGLInit();
   w->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+  EXPECT_TRUE(WaitFor([&] { return w->IsOpened(); }));
   return w;
 }
 
@@ -71,7 +74,9 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.windowTitle(), "ModelView");
   ASSERT_NE(w.centralWidget(), nullptr);
   EXPECT_EQ(w.centralWidget()->size(), QSize(624, 403));
-  EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(350, 300));
+  // At least 350 by 300, and as wide as the band with Close and a margin.
+  const int bandRight = InContent(w, w.CloseButton).right() + 1;
+  EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(std::max(350, bandRight + 8), 300));
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 624, 353));
   // 86 wide, or as wide as its rows need (PopupRowsFitOnScreen).
   EXPECT_GE(w.CrystalSetting->width(), 86);
@@ -82,13 +87,13 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.CrystalSetting->itemText(2), "b: III (c,a,b)");
   EXPECT_EQ(w.CrystalSetting->currentIndex(), 0);
   // Opened: busy, accepting drops, pop-up disabled; no worksheet file, no model.
-  EXPECT_TRUE(w.pInit);
+  EXPECT_TRUE(w.IsBusy());
   EXPECT_TRUE(w.acceptDrops());
   EXPECT_FALSE(w.CrystalSetting->isEnabled());
-  EXPECT_TRUE(w.m_fiWSPath.empty());
-  ASSERT_NE(w.m_clWS, nullptr);
-  EXPECT_FALSE(w.ModelInit);
-  EXPECT_FALSE(w.pOpened);
+  EXPECT_TRUE(w.WSPath().empty());
+  ASSERT_NE(w.WorkSheet(), nullptr);
+  EXPECT_FALSE(w.ModelInit());
+  EXPECT_FALSE(w.IsOpened());
 }
 
 TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
@@ -110,7 +115,9 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
       {w.CrystalSetting, {452, 365, popupWidth, 20}}, {w.UseThisButton, {362, 365, 167, 25}},
       {w.stCrystalSetting, {356, 365, 90, 22}},
   };
-  const QSize sizes[] = {{624, 403}, {724, 453}, {350, 300}, {1000, 800}};
+  // The smallest width still holds the band, Close included.
+  const int minWidth = std::max(350, 352 + panelWidth + 63 + 8);
+  const QSize sizes[] = {{624, 403}, {724, 453}, {minWidth, 300}, {1000, 800}};
   for (const QSize size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
     w.resize(size.width(), size.height() + w.menuBar()->height());
@@ -132,10 +139,15 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   for (QWidget* inner : {static_cast<QWidget*>(w.CrystalSetting), static_cast<QWidget*>(w.stCrystalSetting), static_cast<QWidget*>(w.UseThisButton)})
     EXPECT_TRUE(QRect(QPoint(0, 0), w.PagePanel1->size()).contains(inner->geometry())) << inner->objectName().toStdString();
   EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
-  // Not smaller than 350 x 300.
+  // Not smaller than that, and there every control of the band is whole.
   w.resize(100, 100);
   QTest::qWait(50);
-  EXPECT_EQ(w.centralWidget()->size(), QSize(350, 300));
+  EXPECT_EQ(w.centralWidget()->size(), QSize(minWidth, 300));
+  const QRect content(QPoint(0, 0), w.centralWidget()->size());
+  for (const auto& [control, place] : places) {
+    if (control->parentWidget() == w.PagePanel1->widget(1)) continue;  // the hidden page
+    EXPECT_TRUE(content.contains(InContent(w, control))) << control->objectName().toStdString();
+  }
 }
 
 TEST(ModelViewWindow, ControlsStartWithTheirDesignValues) {
@@ -169,7 +181,7 @@ TEST(ModelViewWindow, ControlsStartWithTheirDesignValues) {
   EXPECT_EQ(w.UseThisButton->text(), "Use this orientation");
   EXPECT_FALSE(w.UseThisButton->isDefault() || w.UseThisButton->autoDefault());
   EXPECT_EQ(w.stCrystalSetting->text(), "Crystal Setting");
-  EXPECT_EQ(w.stCrystalSetting->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(w.stCrystalSetting->alignment(), Qt::AlignRight | Qt::AlignVCenter);
   ASSERT_EQ(w.PagePanel1->count(), 2);
   EXPECT_EQ(w.PagePanel1->currentIndex(), 0);
   EXPECT_EQ(w.CrystalSetting->parentWidget(), w.PagePanel1->widget(0));
@@ -259,7 +271,7 @@ TEST(ModelViewWindow, FixedStateWaitsForTheContextOrGoesInAtOnce) {
 
   Window after;
   after.show();
-  ASSERT_TRUE(WaitFor([&] { return after.pOpened; }));
+  ASSERT_TRUE(WaitFor([&] { return after.IsOpened(); }));
   EXPECT_TRUE(after.OpenGLStateSet());  // every new context receives it
   after.OpenGLInit();  // the context exists: set again at once
   EXPECT_TRUE(after.OpenGLStateSet());
@@ -275,7 +287,7 @@ TEST(ModelViewWindow, FirstPaintIsSignalledOnce) {
   int signalled = 0;
   QObject::connect(&w, &Window::FirstPainted, [&] { ++signalled; });
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return w.pOpened; }));
+  ASSERT_TRUE(WaitFor([&] { return w.IsOpened(); }));
   w.OpenGLSurface1->update();
   QTest::qWait(100);
   w.OpenGLSurface1->repaint();
@@ -287,7 +299,7 @@ TEST(ModelViewWindow, SetStandAloneStoresTheFlagAndDisablesThePopup) {
   for (bool flag : {true, false}) {
     w.CrystalSetting->setEnabled(true);
     w.SetStandAlone(flag);
-    EXPECT_EQ(w.m_isStandAlone, flag);
+    EXPECT_EQ(w.IsStandAlone(), flag);
     EXPECT_FALSE(w.CrystalSetting->isEnabled());
   }
 }
@@ -316,15 +328,15 @@ TEST(ModelViewWindow, SetWSfileReadsTheWorksheetOrFallsBackToStandAlone) {
     FakeMessages messages;
     Window w;
     w.SetStandAlone(true);
-    const auto before = w.m_clWS;
+    const auto before = w.WorkSheet();
     w.SetWSfile(c.file);
-    EXPECT_NE(w.m_clWS, before);  // a new document every time
-    EXPECT_EQ(w.m_isStandAlone, c.standAlone);
-    EXPECT_EQ(w.m_fiWSPath, c.hasPath ? c.file : fs::path());
+    EXPECT_NE(w.WorkSheet(), before);  // a new document every time
+    EXPECT_EQ(w.IsStandAlone(), c.standAlone);
+    EXPECT_EQ(w.WSPath(), c.hasPath ? c.file : fs::path());
     EXPECT_EQ(w.CrystalSetting->isEnabled(), c.popupEnabled);
     EXPECT_EQ(messages.shown, c.messages);
     if (c.file == amorphous) {
-      EXPECT_FALSE(w.m_clWS->m_isCrystal);
+      EXPECT_FALSE(w.WorkSheet()->m_isCrystal);
     }
   }
 }
@@ -334,13 +346,13 @@ TEST(ModelViewWindow, SetWSfileWithoutAFileOnlyClearsIt) {
   FakeMessages messages;
   Window w;
   w.SetWSfile(s.Worksheet("crystal.WS1", true));
-  ASSERT_FALSE(w.m_isStandAlone);
+  ASSERT_FALSE(w.IsStandAlone());
   ASSERT_TRUE(w.CrystalSetting->isEnabled());
-  const auto before = w.m_clWS;
+  const auto before = w.WorkSheet();
   w.SetWSfile({});
-  EXPECT_NE(w.m_clWS, before);
-  EXPECT_TRUE(w.m_fiWSPath.empty());
-  EXPECT_FALSE(w.m_isStandAlone);               // unchanged
+  EXPECT_NE(w.WorkSheet(), before);
+  EXPECT_TRUE(w.WSPath().empty());
+  EXPECT_FALSE(w.IsStandAlone());               // unchanged
   EXPECT_TRUE(w.CrystalSetting->isEnabled());  // unchanged
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -367,8 +379,59 @@ TEST(ModelViewWindow, ClosingSetsQuittingAndTheWindowGoes) {
   EXPECT_FALSE(app.Quitting);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(app.Quitting);
-  EXPECT_FALSE(w->pInit);
+  EXPECT_FALSE(w->IsBusy());
   EXPECT_TRUE(WaitFor([&] { return w.isNull(); }));
+}
+
+TEST(ModelViewWindow, EveryActivationChecksViewProjectionByTheSliderAlsoWithoutAModel) {
+  auto w = ShownWindow();
+  ASSERT_FALSE(w->ModelShown());
+  QAction* projection = Menu::Instance().FindItem("ViewProjection");
+  ASSERT_NE(projection, nullptr);
+  projection->setCheckable(true);
+  struct Case {
+    int slider;
+    bool before;
+    bool checked;
+  };
+  for (const Case c : {Case{0, false, true}, Case{1, true, false}, Case{50, true, false}, Case{0, false, true}}) {
+    SCOPED_TRACE(c.slider);
+    w->sSlider->setValue(c.slider);
+    projection->setChecked(c.before);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w.get(), &activate);
+    EXPECT_EQ(projection->isChecked(), c.checked);
+  }
+}
+
+TEST(ModelViewWindow, AtomBrowserAndSymmetryWithoutAModelMakeTheirEmptyListsAndSaySo) {
+  auto w = ShownWindow();
+  ASSERT_TRUE(w->View().Models.empty());
+  FakeMessages messages;
+  // The command as the menu bar runs it with the window in front.
+  auto choose = [&](const char* item) {
+    QApplication::setActiveWindow(w.get());
+    return Menu::Instance().Dispatch(item);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    messages.shown.clear();
+    EXPECT_FALSE(choose("ViewBrowser"));
+    EXPECT_FALSE(choose("ViewSymmetry"));
+    EXPECT_EQ(messages.shown, std::vector<std::string>(2, "There is not model loaded"));
+    wBrowser::wBrowser* browser = w->AtomBrowser();
+    wSymmetry::wSymmetry* symmetry = w->SymmetryWindow();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(symmetry, nullptr);
+    // One of each, owned by the window, shown and empty.
+    EXPECT_EQ(w->findChildren<wBrowser::wBrowser*>().size(), 1);
+    EXPECT_EQ(w->findChildren<wSymmetry::wSymmetry*>().size(), 1);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(symmetry->isVisible());
+    EXPECT_EQ(browser->Model->Count(), 0);
+    EXPECT_EQ(browser->stNumAtoms->text(), "^0");
+    EXPECT_EQ(symmetry->lSymmetry->rowCount(), 0);
+  }
 }
 
 TEST(ModelViewWindow, InstanceIsTheOneWindow) {

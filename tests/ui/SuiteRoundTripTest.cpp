@@ -114,7 +114,7 @@ protected:
     auto w = std::make_unique<Window>();
     w->OpenGLInit();
     w->show();
-    EXPECT_TRUE(WaitFor([&] { return w->pOpened; }));
+    EXPECT_TRUE(WaitFor([&] { return w->IsOpened(); }));
     w->SetStandAlone(standAlone);
     return w;
   }
@@ -185,7 +185,7 @@ TEST_F(SuiteRoundTrip, ANonCrystalTakesTheTurnedViewAndTheNextStartShowsIt) {
   ASSERT_TRUE(w->UseThisButton->isVisible());
   Drag(*w);
   const MatrixBlock turned = Shown(*w);
-  const Vector translation = first->pModelTranslate;
+  const Vector translation = first->ModelTranslate();
   QTest::mouseClick(w->UseThisButton, Qt::LeftButton);
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(app.Quitting);
@@ -197,7 +197,7 @@ TEST_F(SuiteRoundTrip, ANonCrystalTakesTheTurnedViewAndTheNextStartShowsIt) {
   EXPECT_EQ(doc->CheckModelViewState(ws), State::CHANGED);
   EXPECT_TRUE(doc->IsTranslate_modelview());
   MatrixBlock expected;
-  OpenGLModule::MultMatrix3x3(first->pCViewMatrix, doc->GetMatrix(), expected);
+  OpenGLModule::MultMatrix3x3(first->CViewMatrix(), doc->GetMatrix(), expected);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(expected(r, c), turned(r, c), 1e-5) << r << c;
   const CoordBlock t = doc->GetModelViewTranslation_modelview();

@@ -16,15 +16,15 @@ double HomeZ(double extent, double halfAngle) { return extent / std::tan(halfAng
 
 TEST_F(Camera, InitCameraTakesTheLongestEdgeAndTheHalfAngle) {
   state.InitCamera(20);  // no model: nothing
-  EXPECT_EQ(state.pHomeZ, 0.0);
+  EXPECT_EQ(state.HomeZ(), 0.0);
   EXPECT_EQ(renderer.fieldOfView, 0.0);
 
   // An oblique cell whose longest edge is b.
   state.Models = {viewtest::Scene(true, {4.0, 6.5, 5.0, 80, 95, 110}, {viewtest::At("O", 8, 0, 0, 0)})};
   state.InitCamera(20);
-  EXPECT_NEAR(state.pMoveScaleXY, 0.4 * 6.5, 1e-5);
-  EXPECT_DOUBLE_EQ(state.pHomeZ, HomeZ(state.pMoveScaleXY / 0.4, 20));
-  EXPECT_DOUBLE_EQ(state.pMoveScale, state.pHomeZ * 10 / 25);
+  EXPECT_NEAR(state.MoveScaleXY(), 0.4 * 6.5, 1e-5);
+  EXPECT_DOUBLE_EQ(state.HomeZ(), HomeZ(state.MoveScaleXY() / 0.4, 20));
+  EXPECT_DOUBLE_EQ(state.MoveScale(), state.HomeZ() * 10 / 25);
   EXPECT_EQ(renderer.fieldOfView, 40.0);
 }
 
@@ -39,7 +39,7 @@ TEST_F(Camera, MeshDetailFollowsTheNumberOfSpheresHiddenOnesIncluded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spheres);
     Show(Bare(c.spheres, 4.0f, c.spheres / 2));
-    EXPECT_EQ(state.nAtom, c.spheres);
+    EXPECT_EQ(state.AtomCount(), c.spheres);
     EXPECT_EQ(renderer.preparedSpheres, c.spheres);
     EXPECT_EQ(renderer.nH, c.nH);
     EXPECT_EQ(renderer.nV, c.nV);
@@ -51,7 +51,7 @@ TEST_F(Camera, ScenesAreMergedByReference) {
   const auto b = Bare(2);
   state.Models = {a, nullptr, b};
   ASSERT_TRUE(state.Init());
-  EXPECT_EQ(state.nAtom, 5);
+  EXPECT_EQ(state.AtomCount(), 5);
   EXPECT_EQ(renderer.objects.GetElem(3), b->HQAtoms->GetElem(0));
   EXPECT_EQ(state.pGrid->GetSize(), 24);
   EXPECT_EQ(renderer.grids.GetGrid(12), b->Grid->GetGrid(0));
@@ -125,29 +125,29 @@ TEST_F(Camera, TheFieldOfViewComesFromTheWorksheetOrTheSlider) {
     state.SetSliderValue(c.sliderBefore);
     Show(Cubic(4.0));
     EXPECT_EQ(state.SliderValue(), c.sliderAfter);
-    EXPECT_EQ(state.pFieldOfView, c.f);
+    EXPECT_EQ(state.FieldOfView(), c.f);
     EXPECT_EQ(renderer.fieldOfView, 2 * c.f);
-    EXPECT_NEAR(state.pHomeZ, HomeZ(4.0, c.f), 1e-6 * state.pHomeZ);
+    EXPECT_NEAR(state.HomeZ(), HomeZ(4.0, c.f), 1e-6 * state.HomeZ());
   }
 }
 
 TEST_F(Camera, AloneTheModelStandsAtTheHomeDistanceLookedAtAlongC) {
   Show(Cubic(4.0));
-  const float home = static_cast<float>(-state.pHomeZ);
-  EXPECT_EQ(state.pModelTranslate.Z(), home);
-  EXPECT_EQ(state.pInitialModelTranslate.Z(), home);
-  EXPECT_EQ(state.pUiTranslateX, 0.0f);
-  EXPECT_EQ(state.pUiTranslateZ, 0.0f);
+  const float home = static_cast<float>(-state.HomeZ());
+  EXPECT_EQ(state.ModelTranslate().Z(), home);
+  EXPECT_EQ(state.InitialModelTranslate().Z(), home);
+  EXPECT_EQ(state.UiTranslateX(), 0.0f);
+  EXPECT_EQ(state.UiTranslateZ(), 0.0f);
   EXPECT_EQ(renderer.matrix(2, 3), home);
-  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(state.pInitialModelViewMatrix[i], renderer.matrix[i]);
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.CViewMatrix()));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(state.InitialModelViewMatrix()[i], renderer.matrix[i]);
   EXPECT_TRUE(state.ModelInit);
   EXPECT_FALSE(state.pInit);
-  EXPECT_TRUE(state.pGridVisible);
+  EXPECT_TRUE(state.GridVisible());
   EXPECT_TRUE(state.SphInit == false && state.GridInit == false && state.GridPlaneInit == false);
   EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
   EXPECT_EQ(window.crystalSetting, 0);
-  EXPECT_FLOAT_EQ(state.pMaxRange, 1.0f);
+  EXPECT_FLOAT_EQ(state.MaxRange(), 1.0f);
 }
 
 TEST_F(Camera, TheDepthRangeFollowsTheDistanceAndNeverFallsBelowOne) {
@@ -157,12 +157,14 @@ TEST_F(Camera, TheDepthRangeFollowsTheDistanceAndNeverFallsBelowOne) {
   view::DepthRange d = state.UpdateFrame();
   EXPECT_EQ(d.nearPlane, 1.0);  // 8.58 - 40 < 1
   EXPECT_NEAR(d.farPlane, -static_cast<double>(state.UiToModelTranslateZ(0)) + 10 * extent, 1e-5);
-  state.pUiTranslateZ = -100.0f;  // far away
+  ShiftDrag(1, 0, -2000);  // zoomed far away
+  ASSERT_LT(state.UiTranslateZ(), -20.0f);
   d = state.UpdateFrame();
-  const double zT = state.UiToModelTranslateZ(-100.0f);
+  const double zT = state.UiToModelTranslateZ(state.UiTranslateZ());
   EXPECT_NEAR(d.nearPlane, -zT - 10 * extent, 1e-5);
   EXPECT_NEAR(d.farPlane, -zT + 10 * extent, 1e-5);
-  state.pUiTranslateZ = 1000.0f;  // far behind the eye
+  ShiftDrag(1, 0, 4000);  // far behind the eye
+  ASSERT_GT(state.UiToModelTranslateZ(state.UiTranslateZ()), 0.0f);
   d = state.UpdateFrame();
   EXPECT_EQ(d.nearPlane, 1.0);
   EXPECT_GT(d.farPlane, d.nearPlane);
@@ -174,8 +176,8 @@ TEST_F(Camera, AModelOfZeroExtentGetsAFiniteCamera) {
   for (const auto& scene : {one, empty}) {
     state.m_clWS->m_isCrystal = false;
     Show(scene);
-    EXPECT_EQ(state.pMoveScaleXY, 0.4 * view::ViewState::kMinExtent);
-    EXPECT_TRUE(std::isfinite(state.pHomeZ) && state.pHomeZ > 0);
+    EXPECT_EQ(state.MoveScaleXY(), 0.4 * view::ViewState::kMinExtent);
+    EXPECT_TRUE(std::isfinite(state.HomeZ()) && state.HomeZ() > 0);
     const view::DepthRange d = state.UpdateFrame();
     EXPECT_LT(d.nearPlane, d.farPlane);
     ASSERT_TRUE(state.MouseDown(300, 150));

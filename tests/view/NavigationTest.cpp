@@ -22,7 +22,7 @@ protected:
     keys.shift = shift;
     keys.control = control;
     state.MouseMove(x, y);
-    ASSERT_TRUE(state.pIsDragXY);
+    ASSERT_TRUE(state.IsDragXY());
     ASSERT_TRUE(state.MouseDown(x, y));
   }
 };
@@ -45,8 +45,8 @@ TEST_F(Navigation, ADragToTheRightTurnsAboutTheVerticalAxisThroughTheCentre) {
   EXPECT_NEAR(e[0], k.x, 1e-4);
   EXPECT_NEAR(e[2], k.z, 1e-4);
   EXPECT_NE(renderer.matrix(0, 3), before(0, 3));
-  EXPECT_EQ(state.pUiTranslateX, state.ModelToUiTranslateXY(renderer.matrix(0, 3)));
-  EXPECT_EQ(state.pDownX, 322);
+  EXPECT_EQ(state.UiTranslateX(), state.ModelToUiTranslateXY(renderer.matrix(0, 3)));
+  EXPECT_EQ(state.DownX(), 322);
 }
 
 struct Step {
@@ -80,18 +80,18 @@ TEST_F(Navigation, ShiftLocksTheDragToOneAxisOrDiagonal) {
     for (const Step& st : seq.steps) {
       SCOPED_TRACE(st.x);
       const MatrixBlock before = renderer.matrix;
-      const int downX = state.pDownX;
+      const int downX = state.DownX();
       state.MouseDrag(300 + st.x, 170 + st.y);
-      EXPECT_EQ(state.pDragDirection, st.direction);
+      EXPECT_EQ(state.DragDirection(), st.direction);
       const viewtest::Turn t = TurnBetween(before, renderer.matrix);
       EXPECT_NEAR(t.degrees, st.degrees, 1e-4);
       if (st.degrees != 0) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(t.axis[i], st.axis[i], 1e-5);
       }
-      EXPECT_EQ(state.pDownX, st.applied ? 300 + st.x : downX);
+      EXPECT_EQ(state.DownX(), st.applied ? 300 + st.x : downX);
     }
     state.MouseUp();
-    EXPECT_EQ(state.pDragDirection, 0);
+    EXPECT_EQ(state.DragDirection(), 0);
   }
 }
 
@@ -99,12 +99,12 @@ TEST_F(Navigation, ControlWithoutMovementAppliesNoStep) {
   Press(300, 170, true, true);
   state.MouseDrag(310, 170);  // locks horizontal
   state.MouseDrag(310, 180);  // vertical only: nothing to turn
-  EXPECT_EQ(state.pDownY, 170);
+  EXPECT_EQ(state.DownY(), 170);
 }
 
 TEST_F(Navigation, ShiftTurnsAboutTheViewAxisInStepsOfAnEighthOfPi) {
   state.MouseMove(0, 0);  // far from the middle: the turn about the view axis
-  ASSERT_FALSE(state.pIsDragXY);
+  ASSERT_FALSE(state.IsDragXY());
   keys.shift = true;
   // Points on a circle about the window's middle (312, 201).
   const auto at = [](double degrees) {
@@ -116,12 +116,12 @@ TEST_F(Navigation, ShiftTurnsAboutTheViewAxisInStepsOfAnEighthOfPi) {
   const MatrixBlock start = renderer.matrix;
   state.MouseDrag(at(20).first, at(20).second);
   EXPECT_EQ(TurnBetween(start, renderer.matrix).degrees, 0.0);
-  EXPECT_EQ(state.pDownX, at(0).first);
+  EXPECT_EQ(state.DownX(), at(0).first);
   state.MouseDrag(at(50).first, at(50).second);
   const viewtest::Turn t = TurnBetween(start, renderer.matrix);
   EXPECT_NEAR(t.degrees, 45.0, 1e-4);
   EXPECT_NEAR(t.axis[2], -1.0, 1e-6);  // clockwise on the screen
-  EXPECT_EQ(state.pDownX, at(50).first);
+  EXPECT_EQ(state.DownX(), at(50).first);
 
   // The window's middle gives no step.
   const MatrixBlock before = renderer.matrix;
@@ -135,42 +135,42 @@ TEST_F(Navigation, MovesFollowThePointer) {
   state.MouseMove(100, 100);
   ASSERT_TRUE(state.MouseDown(100, 100));
   state.MouseDrag(110, 100);
-  const float across = state.pUiTranslateX;
+  const float across = state.UiTranslateX();
   state.MouseDrag(110, 110);
-  EXPECT_EQ(-state.pUiTranslateY, across);  // both divide by the width
-  const double k = (std::abs(static_cast<double>(state.UiToModelTranslateZ(0))) + 0.1) / state.pHomeZ;
+  EXPECT_EQ(-state.UiTranslateY(), across);  // both divide by the width
+  const double k = (std::abs(static_cast<double>(state.UiToModelTranslateZ(0))) + 0.1) / state.HomeZ();
   EXPECT_FLOAT_EQ(across, static_cast<float>(10.0 / 624 * 10 * 2 * k));
 
   keys.shift = true;
   ASSERT_TRUE(state.MouseDown(0, 0));
-  const float x0 = state.pUiTranslateX, y0 = state.pUiTranslateY;
+  const float x0 = state.UiTranslateX(), y0 = state.UiTranslateY();
   state.MouseDrag(10, 10);
-  EXPECT_EQ(state.pUiTranslateX, static_cast<float>(x0 + static_cast<float>(50.0 / 624 * 10 * 2)));
-  EXPECT_EQ(state.pUiTranslateY, static_cast<float>(y0 - static_cast<float>(50.0 / 353 * 10 * 2)));
+  EXPECT_EQ(state.UiTranslateX(), static_cast<float>(x0 + static_cast<float>(50.0 / 624 * 10 * 2)));
+  EXPECT_EQ(state.UiTranslateY(), static_cast<float>(y0 - static_cast<float>(50.0 / 353 * 10 * 2)));
 }
 
 TEST_F(Navigation, ZoomMovesModelAndCentreTogether) {
   state.pViewMode = 1;
   ASSERT_TRUE(state.MouseDown(100, 200));
-  const float ui0 = state.pUiTranslateZ;
+  const float ui0 = state.UiTranslateZ();
   const double centre0 = state.pRotCenterTranslate.Z();
   state.MouseDrag(100, 150);  // up: away from the eye
-  EXPECT_LT(state.pUiTranslateZ, ui0);
-  EXPECT_LT(renderer.matrix(2, 3), static_cast<float>(-state.pHomeZ));
-  EXPECT_NEAR(state.pRotCenterTranslate.Z() - centre0, state.pUiTranslateZ - ui0, 1e-6);
-  EXPECT_EQ(state.pDownY, 150);
+  EXPECT_LT(state.UiTranslateZ(), ui0);
+  EXPECT_LT(renderer.matrix(2, 3), static_cast<float>(-state.HomeZ()));
+  EXPECT_NEAR(state.pRotCenterTranslate.Z() - centre0, state.UiTranslateZ() - ui0, 1e-6);
+  EXPECT_EQ(state.DownY(), 150);
   keys.shift = true;
   ASSERT_TRUE(state.MouseDown(100, 200));
-  const float ui1 = state.pUiTranslateZ;
+  const float ui1 = state.UiTranslateZ();
   state.MouseDrag(100, 210);
-  EXPECT_EQ(state.pUiTranslateZ, static_cast<float>(ui1 - (-10 * 5 / 353.0)));
+  EXPECT_EQ(state.UiTranslateZ(), static_cast<float>(ui1 - (-10 * 5 / 353.0)));
 }
 
 TEST_F(Navigation, WindowAndModelUnitsConvertBothWays) {
-  EXPECT_EQ(state.UiToModelTranslateZ(0.0f), static_cast<float>(-state.pHomeZ));
+  EXPECT_EQ(state.UiToModelTranslateZ(0.0f), static_cast<float>(-state.HomeZ()));
   for (const float z : {-30.0f, -8.5f, 0.25f, 12.0f}) {
     // Within float precision of the home distance's magnitude.
-    EXPECT_NEAR(state.UiToModelTranslateZ(state.ModelToUiTranslateZ(z)), z, 4e-7 * (state.pHomeZ + std::abs(z)));
+    EXPECT_NEAR(state.UiToModelTranslateZ(state.ModelToUiTranslateZ(z)), z, 4e-7 * (state.HomeZ() + std::abs(z)));
     EXPECT_FLOAT_EQ(state.UiToModelTranslateXY(state.ModelToUiTranslateXY(z)), z);
   }
 }
@@ -179,10 +179,10 @@ TEST_F(Navigation, TheMouseHandlersChooseTheOperationAndThePointer) {
   // Rotate mode: inside 0.4 x 353 = 141.2 pixels of the surface's middle
   // (312, 176) the free rotation, beyond it the turn about the view axis.
   state.MouseMove(312, 176 + 141);
-  EXPECT_TRUE(state.pIsDragXY);
+  EXPECT_TRUE(state.IsDragXY());
   EXPECT_EQ(window.cursor, view::ViewCursor::Rotate);
   state.MouseMove(312, 176 + 142);
-  EXPECT_FALSE(state.pIsDragXY);
+  EXPECT_FALSE(state.IsDragXY());
   EXPECT_EQ(window.cursor, view::ViewCursor::RotateZ);
   state.pViewMode = 1;
   state.MouseMove(0, 0);
@@ -200,9 +200,9 @@ TEST_F(Navigation, TheMouseHandlersChooseTheOperationAndThePointer) {
   state.pInit = false;
   keys.control = true;
   EXPECT_TRUE(state.MouseDown(5, 6));
-  EXPECT_TRUE(state.pControlKey);
-  EXPECT_FALSE(state.pShiftKey);
-  EXPECT_EQ(state.pDownY, 6);
+  EXPECT_TRUE(state.ControlKeyAtPress());
+  EXPECT_FALSE(state.ShiftKeyAtPress());
+  EXPECT_EQ(state.DownY(), 6);
   // A drag to the press point does nothing.
   const int repaints = window.repaints;
   state.MouseDrag(5, 6);

@@ -45,7 +45,7 @@ TEST_F(Rebuild, MeshDetailFollowsTheVisibleSpheres) {
     SCOPED_TRACE(testing::Message() << c.spheres << " spheres, " << c.hidden << " hidden");
     Show(PartlyHidden(c.spheres, c.hidden));
     ASSERT_TRUE(Redraw());
-    EXPECT_EQ(state.nAtom, c.spheres);
+    EXPECT_EQ(state.AtomCount(), c.spheres);
     EXPECT_EQ(renderer.preparedSpheres, c.spheres);
     EXPECT_EQ(renderer.objects.GetSize(), c.spheres);
     EXPECT_EQ(renderer.nH, c.nH);
@@ -65,12 +65,12 @@ TEST_F(Rebuild, MergesEveryScenesSpheresAndEdgesAndDrawsAgain) {
   const int repaints = window.repaints;
 
   ASSERT_TRUE(Redraw());
-  EXPECT_EQ(state.nAtom, 5);
+  EXPECT_EQ(state.AtomCount(), 5);
   EXPECT_EQ(renderer.objects.GetElem(3), b->HQAtoms->GetElem(0));  // by reference
   ASSERT_NE(state.pGrid, firstGrid);                                // a new merged list
   EXPECT_EQ(state.pGrid->GetSize(), 24);
   EXPECT_EQ(renderer.grids.GetGrid(12), b->Grid->GetGrid(0));
-  EXPECT_FLOAT_EQ(state.pMaxRange, 3.5f);  // the first scene's range only
+  EXPECT_FLOAT_EQ(state.MaxRange(), 3.5f);  // the first scene's range only
   EXPECT_EQ(renderer.scale, 1.5f);
   EXPECT_TRUE(state.SphInit == false && state.GridInit == false && state.GridPlaneInit == false);
   EXPECT_TRUE(state.ModelInit);
@@ -82,9 +82,9 @@ TEST_F(Rebuild, ShowsTheEdgesAgainWithTheAxisColours) {
   Show(Cubic(4.0));
   state.SwitchDrawCoordAxis();
   state.ToggleGridVisible();
-  ASSERT_FALSE(state.pGridVisible);
+  ASSERT_FALSE(state.GridVisible());
   ASSERT_TRUE(Redraw());
-  EXPECT_TRUE(state.pGridVisible);
+  EXPECT_TRUE(state.GridVisible());
   ASSERT_EQ(renderer.grids.GetSize(), 12);
   for (std::int64_t i = 0; i < 12; ++i) EXPECT_EQ(renderer.grids.GetGrid(i)->GetVisibility(), 1) << i;
   const Vector colours[3] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)};
@@ -92,34 +92,41 @@ TEST_F(Rebuild, ShowsTheEdgesAgainWithTheAxisColours) {
   EXPECT_TRUE(renderer.grids.GetGrid(1)->m_color.Compare(Vector(0, 0, 0)));
 }
 
-TEST_F(Rebuild, LooksAlongCWithTheCameraOfTheSliderAndKeepsSettingAndTranslation) {
+TEST_F(Rebuild, LooksAlongTheShownSettingWithTheCameraOfTheSliderAndKeepsTheTranslation) {
   struct Case {
+    int setting;  // the pop-up's row
+    int axis;     // the axis it looks along
     int slider;
     double f;
   };
-  for (const Case c : {Case{0, 0.005}, Case{25, 25.0}}) {
-    SCOPED_TRACE(c.slider);
+  const Case cases[] = {{0, 2, 0, 0.005}, {1, 0, 25, 25.0}, {2, 1, 0, 0.005}, {1, 0, 0, 0.005}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << ", slider " << c.slider);
     state.Models.clear();
     Show(Cubic(4.0));
-    // Look along a as the setting "a: II (b,c,a)" would, and move the model.
-    state.m_nCrystalSetting = 1;
-    window.crystalSetting = 1;
-    state.ChangeViewAxis(0);
-    state.pUiTranslateX = 0.25f;
-    state.pUiTranslateZ = -2.0f;
+    // The setting chosen in the pop-up, then the model turned and moved.
+    state.m_nCrystalSetting = c.setting;
+    window.crystalSetting = c.setting;
+    state.ChangeViewAxis(c.axis);
+    const MatrixBlock alongSetting = renderer.matrix;
+    state.ChangeViewAxis((c.axis + 1) % 3);
+    ShiftDrag(2, 20, 0);  // panned
+    ShiftDrag(1, 0, 60);  // and zoomed
+    const float x = state.UiTranslateX();
+    const float z = state.UiTranslateZ();
+    ASSERT_NE(x, 0.0f);
+    ASSERT_NE(z, 0.0f);
     state.SetSliderValue(c.slider);
-    const MatrixBlock alongA = renderer.matrix;
 
     ASSERT_TRUE(Redraw());
-    EXPECT_EQ(state.pFieldOfView, c.f);
+    EXPECT_EQ(state.FieldOfView(), c.f);
     EXPECT_EQ(renderer.fieldOfView, 2 * c.f);
-    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
-    EXPECT_NE(viewtest::Rows(renderer.matrix), viewtest::Rows(alongA));
-    EXPECT_EQ(state.m_nCrystalSetting, 1);
-    EXPECT_EQ(window.crystalSetting, 1);
-    EXPECT_EQ(state.pUiTranslateX, 0.25f);
-    EXPECT_EQ(state.pUiTranslateZ, -2.0f);
-    EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(0.25f));  // the frame's translation
+    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(alongSetting));
+    EXPECT_EQ(state.m_nCrystalSetting, c.setting);
+    EXPECT_EQ(window.crystalSetting, c.setting);
+    EXPECT_EQ(state.UiTranslateX(), x);
+    EXPECT_EQ(state.UiTranslateZ(), z);
+    EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(x));  // the frame's translation
   }
 }
 
@@ -148,10 +155,13 @@ TEST_F(RebuildInSuite, WritesNothingToTheWorksheet) {
   const viewtest::fs::path ws = Worksheet("crystal.WS1");
   ShowFromSuite(ws);
   const std::string before = viewtest::Bytes(ws);
-  state.ChangeViewAxis(1);
+  state.ChangeViewAxis((state.m_nCrystalSetting + 2) % 3);
+  const auto alongSetting = viewtest::Rows(renderer.matrix);  // the stored setting's axis
+  state.ChangeViewAxis(state.m_nCrystalSetting % 3);  // another axis than the setting's
+  ASSERT_NE(viewtest::Rows(renderer.matrix), alongSetting);
   ASSERT_TRUE(Redraw(state, renderer));
   EXPECT_EQ(viewtest::Bytes(ws), before);
-  EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.pCViewMatrix));
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), alongSetting);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(RotationCentre, InitPutsTheCentreOnTheModelOriginAndTheFirstFrameKeepsItInside) {
-  EXPECT_EQ(state.pRotCenter.z, static_cast<float>(-state.pHomeZ));
+  EXPECT_EQ(state.pRotCenter.z, static_cast<float>(-state.HomeZ()));
   EXPECT_FALSE(state.pCenterMoveSection);
   EXPECT_NEAR(state.pRotCenterTranslate.Z(), 0.0, 1e-6);
 }
@@ -80,8 +80,8 @@ TEST_F(RotationCentre, InitPutsTheCentreOnTheModelOriginAndTheFirstFrameKeepsItI
 TEST_F(RotationCentre, AReleaseMovesACentreOutsideTheBoxToTheMiddleOfTheAxisInside) {
   state.pRotCenterTranslate.Z(-3.0);  // far behind the box
   state.MouseUp();
-  const float home = static_cast<float>(-state.pHomeZ);
-  EXPECT_NEAR(state.pRotCenter.z, home, 1e-3 * state.pHomeZ);
+  const float home = static_cast<float>(-state.HomeZ());
+  EXPECT_NEAR(state.pRotCenter.z, home, 1e-3 * state.HomeZ());
   EXPECT_EQ(state.pRotCenter.w, 1.0f);
   EXPECT_FALSE(state.pCenterMoveSection);
   EXPECT_EQ(state.pRotCenterTranslate.Z(), state.ModelToUiTranslateZ(state.pRotCenter.z));
@@ -96,12 +96,13 @@ TEST_F(RotationCentre, WithoutARequestOrWhenInsideTheCentreStays) {
   state.pRotCenterTranslate.Z(0.0);
   state.pCenterMoveSection = true;
   state.Render();  // inside: stays, request cleared
-  EXPECT_EQ(state.pRotCenter.z, static_cast<float>(-state.pHomeZ));
+  EXPECT_EQ(state.pRotCenter.z, static_cast<float>(-state.HomeZ()));
   EXPECT_FALSE(state.pCenterMoveSection);
 }
 
 TEST_F(RotationCentre, APanOffTheAxisLeavesTheCentreWhereItWas) {
-  state.pUiTranslateX = 10.0f;  // 10 x 0.8 = 8 Angstrom aside
+  ShiftDrag(2, 125, 0);  // 10 window units, 10 x 0.8 = 8 Angstrom aside
+  ASSERT_GT(state.UiTranslateX(), 9.9f);
   state.pRotCenterTranslate.Z(-3.0);
   state.MouseUp();
   EXPECT_EQ(state.pRotCenter.z, state.UiToModelTranslateZ(-3.0f));
@@ -112,10 +113,10 @@ TEST_F(RotationCentre, AZoomMovesTheCentreWithTheModel) {
   ASSERT_TRUE(state.MouseDown(300, 200));
   state.pViewMode = 1;
   state.MouseDrag(300, 150);
-  EXPECT_NEAR(state.pRotCenterTranslate.Z(), state.pUiTranslateZ, 1e-6);
+  EXPECT_NEAR(state.pRotCenterTranslate.Z(), state.UiTranslateZ(), 1e-6);
   state.MouseUp();
   // Still inside: it stays on the model's origin.
-  EXPECT_NEAR(state.pRotCenter.z, renderer.matrix(2, 3), 1e-6 * state.pHomeZ);
+  EXPECT_NEAR(state.pRotCenter.z, renderer.matrix(2, 3), 1e-6 * state.HomeZ());
 }
 
 }  // namespace

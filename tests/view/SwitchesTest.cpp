@@ -62,10 +62,10 @@ TEST_F(Switches, SurfaceAndProjection) {
   Show(viewtest::Cubic(4.0));
   state.GridPlaneInit = true;
   state.SwitchDrawSurface();
-  EXPECT_TRUE(state.pDisplayMode);
+  EXPECT_TRUE(state.DisplayMode());
   EXPECT_FALSE(state.GridPlaneInit);
   state.SwitchDrawSurface();
-  EXPECT_FALSE(state.pDisplayMode);
+  EXPECT_FALSE(state.DisplayMode());
 
   state.SetSliderValue(10);
   state.TogglePerspective();
@@ -81,8 +81,8 @@ TEST_F(Switches, AxisAndGridCommandsBeforeAnyModelDoNothing) {
   state.SwitchDrawCoordAxis();
   state.ToggleGridVisible();
   state.ChangeViewAxis(1);
-  EXPECT_FALSE(state.pDrawCoordAxis);
-  EXPECT_FALSE(state.pGridVisible);
+  EXPECT_FALSE(state.DrawCoordAxis());
+  EXPECT_FALSE(state.GridVisible());
   EXPECT_EQ(window.repaints, 0);
   // A segment list too short for the axis edges is left as it is.
   Show(viewtest::Cubic(4.0));
@@ -97,7 +97,7 @@ TEST_F(Switches, ANewModelShowsTheAxisSwitchAsItStands) {
   state.SwitchDrawCoordAxis();
   renderer.grids.Reset();  // the load empties the renderer
   Show(viewtest::Cubic(5.0));
-  EXPECT_TRUE(state.pDrawCoordAxis);
+  EXPECT_TRUE(state.DrawCoordAxis());
   ExpectEdges(true, true, Red, Green, Blue);
 }
 

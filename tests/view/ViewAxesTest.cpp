@@ -37,7 +37,7 @@ TEST_F(ViewAxes, RightAngledCellsAndNonCrystalsGiveTheTabledRows) {
       EXPECT_EQ(renderer.matrix(3, 3), 1.0f);
     }
     // The crystal-setting frame is the view along c.
-    EXPECT_EQ(Rows(state.pCViewMatrix), Rows(renderer.matrix));
+    EXPECT_EQ(Rows(state.CViewMatrix()), Rows(renderer.matrix));
   }
 }
 
@@ -91,14 +91,18 @@ TEST_F(ViewAxes, OtherAxesAndNoModelChangeNothingAndDoNotRedraw) {
 
 TEST_F(ViewAxes, ChoosingAnAxisKeepsPanAndZoom) {
   Show(viewtest::Cubic(5.0));
-  state.pUiTranslateX = 0.25f;
-  state.pUiTranslateZ = -1.5f;
+  ShiftDrag(2, 20, 0);  // panned
+  ShiftDrag(1, 0, 60);  // and zoomed
+  const float x = state.UiTranslateX();
+  const float z = state.UiTranslateZ();
+  ASSERT_NE(x, 0.0f);
+  ASSERT_NE(z, 0.0f);
   state.ChangeViewAxis(0);
-  EXPECT_EQ(state.pUiTranslateX, 0.25f);
-  EXPECT_EQ(state.pUiTranslateZ, -1.5f);
+  EXPECT_EQ(state.UiTranslateX(), x);
+  EXPECT_EQ(state.UiTranslateZ(), z);
   // The frame wrote the kept translation into the new rotation.
-  EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(0.25f));
-  EXPECT_EQ(renderer.matrix(2, 3), state.UiToModelTranslateZ(-1.5f));
+  EXPECT_EQ(renderer.matrix(0, 3), state.UiToModelTranslateXY(x));
+  EXPECT_EQ(renderer.matrix(2, 3), state.UiToModelTranslateZ(z));
 }
 
 }  // namespace

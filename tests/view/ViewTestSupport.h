@@ -42,7 +42,6 @@ public:
   MatrixBlock& ModelViewMatrix() override { return matrix; }
   float Scale() const override { return scale; }
   void SetScale(float s) override { scale = s; }
-  void SetManyAtoms(bool m) override { manyAtoms = m; }
   double SetPerspective(double size, double halfAngle, double, double) override {
     homeZ = size / std::tan(halfAngle * 3.1415926535898 / 180);
     fieldOfView = 2 * halfAngle;
@@ -60,7 +59,6 @@ public:
   GridPlaneBlock gridPlane{};
   MatrixBlock matrix;
   float scale = 1.0f;
-  bool manyAtoms = false;
   double homeZ = 0.0;
   double fieldOfView = 0.0;
   int nH = 0;
@@ -186,6 +184,22 @@ protected:
     state.m_isStandAlone = standAlone;
     state.Scale = scene->Scale;
     ASSERT_TRUE(state.Init());
+  }
+
+  // A drag with Shift held in zoom mode (1) or move mode (2) by dx, dy
+  // pixels, as the user makes it: the view moves by 5 window units per
+  // surface height (zoom) or 50 x Scale per surface width or height (move).
+  // The mode is restored after.
+  void ShiftDrag(int mode, int dx, int dy) {
+    const int savedMode = state.pViewMode;
+    keys.shift = true;
+    state.pViewMode = mode;
+    state.MouseMove(300, 170);
+    ASSERT_TRUE(state.MouseDown(300, 170));
+    state.MouseDrag(300 + dx, 170 + dy);
+    state.MouseUp();
+    keys.shift = false;
+    state.pViewMode = savedMode;
   }
 
   FakeMessages messages;

@@ -15,6 +15,18 @@ using viewtest::WorksheetViewTest;
 using State = WorkSheet1::eMODELVIEW_STATE;
 namespace fs = std::filesystem;
 
+// A drag of dx, dy pixels in mouse mode `mode` (1 zoom, 2 move), then the
+// release, as the user makes it.
+void Drag(view::ViewState& s, int mode, int dx, int dy) {
+  const int saved = s.pViewMode;
+  s.pViewMode = mode;
+  s.MouseMove(300, 170);
+  ASSERT_TRUE(s.MouseDown(300, 170));
+  s.MouseDrag(300 + dx, 170 + dy);
+  s.MouseUp();
+  s.pViewMode = saved;
+}
+
 class WriteBack : public WorksheetViewTest {
 protected:
   // A drag that turns the view.
@@ -108,8 +120,8 @@ TEST_F(WriteBack, OutcomesOfClosingAndTakingTheView) {
     if (o.orientationWritten) {
       EXPECT_TRUE(back->IsTranslate_modelview());
       const CoordBlock t = back->GetModelViewTranslation_modelview();
-      EXPECT_NEAR(t.x, state.pModelTranslate.X(), 1e-5);
-      EXPECT_NEAR(t.z, state.pModelTranslate.Z(), 1e-5 * std::abs(t.z));
+      EXPECT_NEAR(t.x, state.ModelTranslate().X(), 1e-5);
+      EXPECT_NEAR(t.z, state.ModelTranslate().Z(), 1e-5 * std::abs(t.z));
       EXPECT_EQ(back->GetModelViewProjectionForLastView(), state.SliderValue());
     } else {
       EXPECT_EQ(back->IsTranslate_modelview(), original->IsTranslate_modelview());
@@ -156,7 +168,7 @@ TEST_F(WriteBack, TurnZoomPanAndTakeTheViewComeBackOnTheNextLoad) {
   state.MouseUp();
   state.SetSliderValue(30);
   const MatrixBlock shown = renderer.matrix;
-  const Vector translation = state.pModelTranslate;
+  const Vector translation = state.ModelTranslate();
   state.UseThisOrientation();
 
   viewtest::FakeWindow window2;
@@ -171,9 +183,9 @@ TEST_F(WriteBack, TurnZoomPanAndTakeTheViewComeBackOnTheNextLoad) {
   ASSERT_TRUE(again.Init());
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(renderer2.matrix(r, c), shown(r, c), 1e-6) << r << "," << c;
-  EXPECT_NEAR(again.pModelTranslate.X(), translation.X(), 1e-5);
-  EXPECT_NEAR(again.pModelTranslate.Y(), translation.Y(), 1e-5);
-  EXPECT_NEAR(again.pModelTranslate.Z(), translation.Z(), 1e-5 * std::abs(translation.Z()));
+  EXPECT_NEAR(again.ModelTranslate().X(), translation.X(), 1e-5);
+  EXPECT_NEAR(again.ModelTranslate().Y(), translation.Y(), 1e-5);
+  EXPECT_NEAR(again.ModelTranslate().Z(), translation.Z(), 1e-5 * std::abs(translation.Z()));
   EXPECT_EQ(again.SliderValue(), 30);
   EXPECT_EQ(window2.slider, 30);
 }
@@ -184,14 +196,14 @@ TEST_F(WriteBack, TheOlderTranslationIsTurnedIntoTheView) {
   ShowFromSuite(ws);
   MatrixBlock expected;
   OpenGLModule::IdentityMatrix(expected);
-  OpenGLModule::MultMatrix3x3(state.pCViewMatrix, state.m_clWS->GetMatrix(), expected);
+  OpenGLModule::MultMatrix3x3(state.CViewMatrix(), state.m_clWS->GetMatrix(), expected);
   EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(expected));
   Vec4Block b;
   OpenGLModule::MultMatrixVect(expected, Vec4Block{1.5f, 2.25f, -3.0f, 0.0f}, b);
-  EXPECT_EQ(state.pUiTranslateZ, static_cast<float>(-30.0f + b.z / state.pMoveScale));
-  EXPECT_EQ(state.pUiTranslateX, state.ModelToUiTranslateXY(b.x));
-  EXPECT_EQ(state.pModelTranslate.X(), b.x);
-  EXPECT_EQ(state.pModelTranslate.Z(), state.UiToModelTranslateZ(state.pUiTranslateZ));
+  EXPECT_EQ(state.UiTranslateZ(), static_cast<float>(-30.0f + b.z / state.MoveScale()));
+  EXPECT_EQ(state.UiTranslateX(), state.ModelToUiTranslateXY(b.x));
+  EXPECT_EQ(state.ModelTranslate().X(), b.x);
+  EXPECT_EQ(state.ModelTranslate().Z(), state.UiToModelTranslateZ(state.UiTranslateZ()));
   // The first frame already shows the shift.
   EXPECT_NEAR(renderer.matrix(0, 3), b.x, 1e-6);
   EXPECT_NEAR(renderer.matrix(1, 3), b.y, 1e-6);
@@ -202,12 +214,12 @@ TEST_F(WriteBack, AModelViewTranslationIsTakenAsItIsForANonCrystalOnly) {
   // noncrystal.WS1: Translation_modelview -0.033333335 0.0000001 7.5, projection 0.5.
   const fs::path ws = Worksheet("noncrystal.WS1");
   ShowFromSuite(ws);
-  EXPECT_EQ(state.pModelTranslate.X(), -0.033333335f);
-  EXPECT_EQ(state.pModelTranslate.Z(), 7.5f);
-  EXPECT_EQ(state.pUiTranslateZ, state.ModelToUiTranslateZ(7.5f));
+  EXPECT_EQ(state.ModelTranslate().X(), -0.033333335f);
+  EXPECT_EQ(state.ModelTranslate().Z(), 7.5f);
+  EXPECT_EQ(state.UiTranslateZ(), state.ModelToUiTranslateZ(7.5f));
   MatrixBlock expected;
   OpenGLModule::IdentityMatrix(expected);
-  OpenGLModule::MultMatrix3x3(state.pCViewMatrix, state.m_clWS->GetMatrix(), expected);
+  OpenGLModule::MultMatrix3x3(state.CViewMatrix(), state.m_clWS->GetMatrix(), expected);
   EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(expected));
 
   // A crystal with such a translation: along its axis at the home distance.
@@ -222,8 +234,8 @@ TEST_F(WriteBack, AModelViewTranslationIsTakenAsItIsForANonCrystalOnly) {
   ASSERT_TRUE(scene->InitializeWithWS(nullptr, cws, false));
   crystal.Models = {scene};
   ASSERT_TRUE(crystal.Init());
-  EXPECT_EQ(crystal.pModelTranslate.Z(), static_cast<float>(-crystal.pHomeZ));
-  EXPECT_EQ(crystal.pModelTranslate.X(), 0.0);
+  EXPECT_EQ(crystal.ModelTranslate().Z(), static_cast<float>(-crystal.HomeZ()));
+  EXPECT_EQ(crystal.ModelTranslate().X(), 0.0);
   const auto shownRows = viewtest::Rows(r.matrix);
   crystal.ChangeViewAxis((crystal.m_nCrystalSetting + 2) % 3);
   EXPECT_EQ(shownRows, viewtest::Rows(r.matrix));
@@ -240,9 +252,10 @@ TEST_F(WriteBack, ParameterChangedComparesMatrixTextsTranslationAndProjectionNum
       {"a change the text does not show",
        [](view::ViewState&, MatrixBlock& m) { m(0, 1) = std::nextafter(m(0, 1), 2.0f); }, false},
       {"a matrix entry", [](view::ViewState&, MatrixBlock& m) { m(0, 1) += 0.001f; }, true},
-      {"translation x", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.X(s.pModelTranslate.X() + 1e-3); }, true},
-      {"translation y", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.Y(1e-3); }, true},
-      {"translation z", [](view::ViewState& s, MatrixBlock&) { s.pModelTranslate.IncZ(-1); }, true},
+      {"translation x", [](view::ViewState& s, MatrixBlock&) { Drag(s, 2, 1, 0); }, true},
+      {"translation y", [](view::ViewState& s, MatrixBlock&) { Drag(s, 2, 0, 1); }, true},
+      {"translation z", [](view::ViewState& s, MatrixBlock&) { Drag(s, 1, 0, 1); }, true},
+      {"a press without a move", [](view::ViewState& s, MatrixBlock&) { Drag(s, 2, 0, 0); }, false},
       {"slider away and back", [](view::ViewState& s, MatrixBlock&) { s.SetSliderValue(40); s.SetSliderValue(25); }, false},
       {"slider moved", [](view::ViewState& s, MatrixBlock&) { s.SetSliderValue(24); }, true},
       {"stored projection 12.5", [](view::ViewState& s, MatrixBlock&) {
@@ -267,7 +280,7 @@ TEST_F(WriteBack, AWorksheetThatIsMissingOrUnreadableLeavesTheViewStandAlone) {
   const fs::path missing = folder / "none.WS1";
   state.SetWSfile(missing);
   EXPECT_TRUE(state.m_isStandAlone);
-  EXPECT_TRUE(state.m_fiWSPath.empty());
+  EXPECT_TRUE(state.WSPath().empty());
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0],
             missing.string() + " workSheet file not found, change will not be reflected on the worksheet file.");
@@ -277,7 +290,7 @@ TEST_F(WriteBack, AWorksheetThatIsMissingOrUnreadableLeavesTheViewStandAlone) {
   state.m_isStandAlone = false;
   state.SetWSfile(folderNamedLikeAWorksheet);
   EXPECT_TRUE(state.m_isStandAlone);
-  EXPECT_TRUE(state.m_fiWSPath.empty());
+  EXPECT_TRUE(state.WSPath().empty());
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_NE(messages.shown[1].find("could not be read"), std::string::npos);
 
@@ -290,7 +303,7 @@ TEST_F(WriteBack, AWorksheetThatIsMissingOrUnreadableLeavesTheViewStandAlone) {
   const fs::path ws = Worksheet("crystal.WS1");
   state.SetWSfile(ws);
   EXPECT_FALSE(state.m_isStandAlone);
-  EXPECT_EQ(state.m_fiWSPath, ws);
+  EXPECT_EQ(state.WSPath(), ws);
   EXPECT_EQ(state.m_clWS->Cell[0], 5.431);
 }
 
@@ -357,7 +370,7 @@ TEST_F(WriteBack, AWorksheetReadOnlyInPartIsNeverWritten) {
         state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
         state.SetWSfile(ws);
         EXPECT_TRUE(state.m_isStandAlone);
-        EXPECT_TRUE(state.m_fiWSPath.empty());
+        EXPECT_TRUE(state.WSPath().empty());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].rfind(fs::absolute(ws).string() +
                                               " workSheet file could not be read, change will not be reflected on "
@@ -451,6 +464,74 @@ TEST_F(WriteBack, AnUntouchedViewNeverAsksWhateverTheStoredTranslation) {
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_EQ(state.m_clWS->CheckModelViewState(ws), State::NOT_CHANGED);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The positions the write-back bounds: the renderer's spheres turned by the
+// view matrix's 3 x 3 part times the drawing scale, as a frame turns them.
+TEST(RotatedPositions, TurnAndScaleButIgnoreTheTranslationAndRoundToFloatAsTheyGo) {
+  viewtest::FakeRenderer renderer;
+  viewtest::FakeWindow window;
+  viewtest::FakeKeys keys;
+  view::ViewState state(window, renderer, keys);
+  EXPECT_TRUE(state.GetRotatedAtoms().empty());  // nothing handed over yet
+
+  GroupElem3D spheres;
+  spheres.SetElemSize(3);
+  const Vector at[4] = {{1, 2, 3}, {-0.1, 0.7, 1e-3}, {4, 5, 6}, {1, std::ldexp(1.0, -24), std::ldexp(1.0, -24)}};
+  for (std::int64_t i = 0; i < 4; ++i) {
+    spheres.GetElem(i)->Position(at[i]);
+    spheres.GetElem(i)->Type(Elem3DType::Sphere);
+  }
+  spheres.GetElem(1)->SetVisibility(0);                  // hidden spheres count too
+  spheres.GetElem(2)->Type(Elem3DType::Untranslated);    // other kinds stay at the origin
+  renderer.Append(spheres);
+
+  auto diagonal = [](float s) {
+    MatrixBlock m;
+    m(0, 0) = m(1, 1) = m(2, 2) = s;
+    m(3, 3) = 1;
+    return m;
+  };
+  MatrixBlock translated = diagonal(1);
+  translated(0, 3) = 5;
+  MatrixBlock quarterTurn = diagonal(1);  // 90 degrees about z: (x, y, z) -> (-y, x, z)
+  quarterTurn(0, 0) = quarterTurn(1, 1) = 0;
+  quarterTurn(0, 1) = -1;
+  quarterTurn(1, 0) = 1;
+  MatrixBlock rowOfOnes = diagonal(1);
+  rowOfOnes(0, 1) = rowOfOnes(0, 2) = 1;
+  struct Case {
+    const char* name;
+    MatrixBlock m;
+    float scale;
+    Vector first;
+    double lastX;
+  };
+  const Case cases[] = {
+      {"identity", diagonal(1), 1.0f, {1, 2, 3}, 1.0},
+      {"translation", translated, 1.0f, {1, 2, 3}, 1.0},
+      {"matrix scale 2", diagonal(2), 1.0f, {2, 4, 6}, 2.0},
+      {"drawing scale 2", diagonal(1), 2.0f, {2, 4, 6}, 2.0},
+      {"quarter turn", quarterTurn, 1.0f, {-2, 1, 3}, -std::ldexp(1.0, -24)},
+      // 1 + 2^-24 + 2^-24 stays 1 in float, where a double sum gives 1 + 2^-23.
+      {"rounded per term", rowOfOnes, 1.0f, {6, 2, 3}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer.matrix = c.m;
+    renderer.scale = c.scale;
+    const std::vector<Vector> rotated = state.GetRotatedAtoms();
+    ASSERT_EQ(rotated.size(), 4u);
+    EXPECT_TRUE(rotated[0].Compare(c.first)) << rotated[0].X() << " " << rotated[0].Y() << " " << rotated[0].Z();
+    EXPECT_NE(rotated[1].Y(), 0.0);
+    EXPECT_TRUE(rotated[2].Compare(Vector(0, 0, 0)));
+    EXPECT_EQ(rotated[3].X(), c.lastX);
+  }
+  EXPECT_TRUE(spheres.GetElem(0)->Position().Compare(Vector(1, 2, 3)));  // the spheres stay
 }
 
 }  // namespace
