@@ -187,11 +187,10 @@ TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingThe
   state.SetProgress(77);
   state.SetText("Remaining time : 2 sec");
   state.Finish();
-  QElapsedTimer clock;
-  clock.start();
-  while (sheet.isVisible() && clock.elapsed() < 5000) QTest::qWait(10);
-  EXPECT_FALSE(sheet.isVisible());
-  EXPECT_LT(clock.elapsed(), 1000);
+  const int ticksBefore = platform::ProgressSheet::TickCount();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 5000));
+  // The first tick after Finish closes the sheet.
+  EXPECT_LE(platform::ProgressSheet::TickCount() - ticksBefore, 1);
   EXPECT_FALSE(sheet.UIUpdateTimer->isActive());
   EXPECT_EQ(sheet.barProgress->value(), 30);
   EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
@@ -342,10 +341,11 @@ TEST_F(ProgressSheetTest, FinishedWorkerNeverShowsTheSheet) {
   Sheet state;
   state.Finish();
   platform::QtProgressPresenter presenter;
-  QElapsedTimer clock;
-  clock.start();
+  const int shownBefore = platform::ProgressSheet::ShownCount();
+  const int ticksBefore = platform::ProgressSheet::TickCount();
   presenter.ShowModalWithin(state, platform::AsWindow(&parent_));
-  EXPECT_LT(clock.elapsed(), 50);
+  EXPECT_EQ(platform::ProgressSheet::ShownCount(), shownBefore);
+  EXPECT_EQ(platform::ProgressSheet::TickCount(), ticksBefore);
   EXPECT_FALSE(state.IsActivated());
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_EQ(qobject_cast<platform::ProgressSheet*>(w), nullptr);
