@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 
@@ -59,6 +60,18 @@ std::filesystem::path AppleEvent::FolderItemParam(const QString& keyword) const 
 void App::BeforeApplication() {
   FileTypes1::Initialize();
   typesFiles::Initialize();
+}
+
+void App::UseFixedFunctionOpenGL() {
+  QSurfaceFormat format;
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setVersion(2, 1);
+  format.setDepthBufferSize(24);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  QSurfaceFormat::setDefaultFormat(format);
 }
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {

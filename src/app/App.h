@@ -59,6 +59,9 @@ public:
   // The start-up steps that come before the application object: the
   // file-type sets, FileTypes1 first.
   static void BeforeApplication();
+  // Fixed-function OpenGL: a compatibility-profile context, double-buffered
+  // with a 24-bit depth buffer, for every surface made from here on.
+  static void UseFixedFunctionOpenGL();
   // Runs Event_Open from the event loop, then the loop until it ends;
   // returns the exit code.
   int Run();

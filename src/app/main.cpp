@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QSurfaceFormat>
 
 #include <exception>
 #include <iostream>
@@ -23,16 +22,7 @@ int main(int argc, char** argv) {
   // instead of faulting them in again on every frame.
   platform::KeepHeapForDrawing();
 
-  // Fixed-function OpenGL: a compatibility-profile context for every surface.
-  QSurfaceFormat format;
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  format.setDepthBufferSize(24);
-  format.setRedBufferSize(8);
-  format.setGreenBufferSize(8);
-  format.setBlueBufferSize(8);
-  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-  QSurfaceFormat::setDefaultFormat(format);
+  App::UseFixedFunctionOpenGL();
 
   // The last resort for an exception that nothing else catches.
   std::set_terminate(&App::Terminate);

@@ -3,34 +3,12 @@
 // Counts C++ allocations (operator new) while an import runs.
 #include "WSTestSupport.h"
 
+#include "CountingNew.h"
 #include "FakeMessages.h"
 #include "crystal/Model.h"
 #include "import/WSToModelImporter.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
-  throw std::bad_alloc();
-}
-// The replacement new takes its memory from malloc, so free is the match;
-// GCC cannot see that through the replacement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -41,12 +19,9 @@ long AllocationsForImport(std::int64_t rows) {
   wstest::WriteRDB(dir / "t.RDB", wstest::NumberedRows(rows));  // names A1 ... fit in place
   Model m;
   WSToModelImporterSub importer(false);
-  gAllocations = 0;
-  gCounting = true;
-  importer.ImportToModel(ws, m);
-  gCounting = false;
+  const long allocations = countingnew::Count([&] { importer.ImportToModel(ws, m); }).allocations;
   EXPECT_EQ(m.Atoms.size(), static_cast<std::size_t>(rows));
-  return gAllocations.load();
+  return allocations;
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QSurfaceFormat>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -818,15 +817,7 @@ int RunOne(const Options& options, int argc, char** argv) {
   }
   // Qt's own dialogs: a native one is no widget of this process.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  QSurfaceFormat format;
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  format.setDepthBufferSize(24);
-  format.setRedBufferSize(8);
-  format.setGreenBufferSize(8);
-  format.setBlueBufferSize(8);
-  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-  QSurfaceFormat::setDefaultFormat(format);
+  App::UseFixedFunctionOpenGL();
   std::set_terminate(&App::Terminate);
 
   App::BeforeApplication();

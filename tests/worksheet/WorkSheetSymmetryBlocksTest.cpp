@@ -2,36 +2,14 @@
 // blocks: what is written and how each line is read back.
 #include "WorkSheetBlocksSupport.h"
 
+#include "CountingNew.h"
+
 #include "platform/RuntimeException.h"
 #include "worksheet/WorkSheetLines.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 using namespace wsblocks;
-
-namespace {
-// Bytes asked of operator new while counting is on.
-std::atomic<bool> gCounting{false};
-std::atomic<std::size_t> gAllocatedBytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocatedBytes.fetch_add(size, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
-  throw std::bad_alloc();
-}
-// The replacement new takes its memory from malloc, so free is the match;
-// GCC cannot see that through the replacement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 std::string Sym(const std::string& number, const std::string& centre, const std::string& ops = "x,y,z") {
@@ -218,11 +196,7 @@ TEST_F(BlockFile, ManySymmetryBlocksLoadInLinearTime) {
   const fs::path file = Write(DefaultHeader() + blocks);
   const std::size_t fileSize = static_cast<std::size_t>(fs::file_size(file));
   WorkSheet1 ws;
-  gAllocatedBytes = 0;
-  gCounting = true;
-  ws.LoadFromFile(file);
-  gCounting = false;
-  const std::size_t allocated = gAllocatedBytes.load();
+  const std::size_t allocated = countingnew::Count([&] { ws.LoadFromFile(file); }).bytes;
   EXPECT_EQ(ws.Symmetry.size(), static_cast<std::size_t>(kBlocks) * (ops.size() + 1) - 1);
   EXPECT_EQ(ws.Symmetry.substr(0, ops.size() + 1), ops + "\n");
   EXPECT_EQ(ws.m_sSymNo, std::to_string((kBlocks - 1) % 230 + 1));
