@@ -479,21 +479,27 @@ TEST(SymmetryExpansionByThread, CancelIsSeenWithinTheOperationsOfOneSourceAtom) 
   EXPECT_EQ(run.atoms[0].X, 1.25);
 }
 
-TEST(SymmetryExpansionByThread, CancelAnswersWithinAFifthOfASecond) {
+TEST(SymmetryExpansionByThread, CancelStopsTheExpansionAtOnce) {
   // 16,000 operations on 4000 source atoms: about a second of work on eight
-  // cores.
+  // cores, 8000 atoms when done.
   std::string ops;
   for (int k = 0; k < 8000; ++k) ops += "x,y,z;-x,-y,-z;";
   WorkerRun run(4000, ops.c_str());
-  std::thread worker([&run] { run.worker.Event_Run(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto cancelled = std::chrono::steady_clock::now();
-  run.sheet.Cancel();
-  worker.join();  // the owner's wait ends when the worker (and its helpers) have ended
-  const auto answered = std::chrono::steady_clock::now();
+  // Each reading of the clock is a second later, so a report is due at every
+  // look; the user cancels at the second look, which is at the first source
+  // atom's report.
+  std::atomic<int> looks{0};
+  std::atomic<double> now{1.0e12};
+  platform::SetClockSource([&] {
+    if (++looks == 2) run.sheet.Cancel();
+    return now.fetch_add(1.0e6) + 1.0e6;
+  });
+  run.worker.Event_Run();  // returns once the worker and its helpers have ended
+  platform::SetClockSource({});
   EXPECT_TRUE(run.sheet.IsFinished());
   EXPECT_FALSE(run.worker.Finished);
-  EXPECT_LT(std::chrono::duration<double>(answered - cancelled).count(), 0.2);
+  // No source atom after the cancel was expanded.
+  EXPECT_LE(run.atoms.size(), 4000u + 2u);
 }
 
 TEST(SymmetryExpansionByThread, AtomsNamingNoElementCountForTheReports) {
