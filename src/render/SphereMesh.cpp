@@ -227,24 +227,29 @@ void PrepareDrawDataThread::Event_Run() {
   Finished = !stopped.load();
 }
 
-bool PrepareDrawDataByThread(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres,
-                             SphereMesh& mesh) {
+namespace {
+
+// A worker that builds the meshes of `spheres` into `mesh`, made room for.
+PrepareDrawDataThread MeshWorker(int nH, int nV, const GroupElem3D& spheres, SphereMesh& mesh) {
   mesh.Allocate(spheres.GetVisibleSize(), MeshShape{nH, nV});
   PrepareDrawDataThread worker;
   worker.atoms = &spheres;
   worker.nH = nH;
   worker.nV = nV;
   worker.SetBlocks(mesh);
+  return worker;
+}
+
+}  // namespace
+
+bool PrepareDrawDataByThread(platform::Window* parent, int nH, int nV, const GroupElem3D& spheres,
+                             SphereMesh& mesh) {
+  PrepareDrawDataThread worker = MeshWorker(nH, nV, spheres, mesh);
   return scene::RunWorker(parent, "Preparing Draw Data for All Atoms", worker);
 }
 
 void BuildSphereMesh(int nH, int nV, const GroupElem3D& spheres, SphereMesh& mesh) {
-  mesh.Allocate(spheres.GetVisibleSize(), MeshShape{nH, nV});
-  PrepareDrawDataThread worker;
-  worker.atoms = &spheres;
-  worker.nH = nH;
-  worker.nV = nV;
-  worker.SetBlocks(mesh);
+  PrepareDrawDataThread worker = MeshWorker(nH, nV, spheres, mesh);
   worker.Event_Run();
 }
 
