@@ -113,6 +113,15 @@ inline void WriteRDB(const std::filesystem::path& p, const std::vector<Row>& row
   w.Exec("COMMIT");
 }
 
+// The atoms of the test worksheets tests/data/worksheet/crystal.WS1 (two
+// silicon sites) and noncrystal.WS1 (four gold atoms), as their databases
+// hold them.
+inline std::vector<Row> FixtureRows(bool crystal) {
+  if (crystal) return {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
+  return {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
+          {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
+}
+
 // A table DA that is a view over an endless recursive query: counting or
 // sorting its rows never ends.
 inline void WriteEndlessRDB(const std::filesystem::path& p) {

@@ -116,13 +116,7 @@ void PrepareWorksheet(Run& run, bool crystal, std::int64_t cut) {
   std::string bytes = Bytes(kData / "worksheet" / name);
   if (cut > 0 && static_cast<std::size_t>(cut) < bytes.size()) bytes.resize(static_cast<std::size_t>(cut));
   Write(run.worksheet, bytes);
-  std::vector<wstest::Row> rows;
-  if (crystal)
-    rows = {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
-  else
-    rows = {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
-            {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
-  wstest::WriteRDB(run.dir / (run.worksheet.stem().string() + ".RDB"), rows);
+  wstest::WriteRDB(run.dir / (run.worksheet.stem().string() + ".RDB"), wstest::FixtureRows(crystal));
   run.worksheetBefore = Bytes(run.worksheet);
   run.damaged = !ReadProblems(run.worksheet).empty();
 }

@@ -99,13 +99,7 @@ protected:
   fs::path Worksheet(const std::string& name) {
     const fs::path ws = folder.dir / name;
     fs::copy_file(kData / "worksheet" / name, ws);
-    std::vector<wstest::Row> rows;
-    if (name == "crystal.WS1")
-      rows = {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
-    else
-      rows = {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
-              {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
-    wstest::WriteRDB(folder.dir / (ws.stem().string() + ".RDB"), rows);
+    wstest::WriteRDB(folder.dir / (ws.stem().string() + ".RDB"), wstest::FixtureRows(name == "crystal.WS1"));
     return ws;
   }
 

@@ -231,15 +231,9 @@ protected:
       text.replace(text.find(from), from.size(), "Projection Control\n12\n");
     }
     folder.WriteBytes(name, text);
-    std::vector<wstest::Row> rows;
-    if (crystal)
-      rows = {{1, "Si1", 0, 0, 0, 1, 0, 14}, {2, "Si2", 0.25, 0.25, 0.25, 1, 0, 14}};
-    else
-      rows = {{1, "Au1", 0, 0, 0, 1, 0, 79}, {2, "Au2", 0.4, 0, 0, 1, 0, 79},
-              {3, "Au3", 0, 0.3, 0, 1, 0, 79}, {4, "Au4", 0.1, 0.1, 0.2, 1, 0, 79}};
     const fs::path rdb = p.parent_path() / (p.stem().string() + ".RDB");
     fs::remove(rdb);
-    wstest::WriteRDB(rdb, rows);
+    wstest::WriteRDB(rdb, wstest::FixtureRows(crystal));
     return p;
   }
 
