@@ -22,7 +22,9 @@
 
 namespace {
 
-inline bool IsTag(std::string_view token) { return !token.empty() && token[0] == '_'; }
+// A tag: a word that begins with '_' and is not written between delimiters
+// (a quoted value or a text field is a value, whatever its text).
+inline bool IsTag(std::string_view token, bool delimited) { return !delimited && !token.empty() && token[0] == '_'; }
 
 // A data-block header: its first five bytes are "data_" exactly.
 inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
@@ -262,11 +264,15 @@ bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
   return pStream.GetToken(line, token);
 }
 
+bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token, bool& delimited) {
+  return pStream.GetToken(line, token, delimited);
+}
+
 // ---------------------------------------------------------------------------
 // Block-level reading
 
-void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool header) {
-  if (IsTag(token)) {
+void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header) {
+  if (IsTag(token, delimited)) {
     tag_.assign(token);
     for (char& c : tag_)
       if (c == '.') c = '_';
@@ -336,7 +342,8 @@ void CIFImporter::pCIFLoad() {
   blocksSeen_ = 0;
   while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
-    pGetToken(line, token);
+    bool delimited = false;
+    pGetToken(line, token, delimited);
     const bool header = IsDataHeader(token);
     if (header) {
       ++blocks;
@@ -347,7 +354,7 @@ void CIFImporter::pCIFLoad() {
       }
     }
     if (blocks == 1) {
-      ReadToken(line, token, header);
+      ReadToken(line, token, delimited, header);
     } else {
       if (header) {
         DataName(std::string(token.substr(5)));
@@ -378,14 +385,15 @@ void CIFImporter::pCIFLoadNth(int n) {
   blocksSeen_ = 0;
   while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
-    pGetToken(line, token);
+    bool delimited = false;
+    pGetToken(line, token, delimited);
     const bool header = IsDataHeader(token);
     if (header) {
       ++blocksSeen_;
       if (block == n) break; // the header after block n ends the reading
       ++block;
     }
-    if (block == n) ReadToken(line, token, header);
+    if (block == n) ReadToken(line, token, delimited, header);
     if (stopped_ || IsCanceled()) {
       stopped_ = true;
       return;
@@ -404,8 +412,9 @@ void CIFImporter::pLoop(std::string_view& line) {
   bool typeSymbol = false;
   bool atomLoop = false;
   std::string_view token;
+  bool delimited = false;
   bool have;
-  while ((have = pGetToken(line, token)) && IsTag(token)) {
+  while ((have = pGetToken(line, token, delimited)) && IsTag(token, delimited)) {
     const Field field = FieldOf(token);
     columns_.push_back(field);
     typeSymbol = typeSymbol || field == Field::TypeSymbol;
@@ -417,13 +426,13 @@ void CIFImporter::pLoop(std::string_view& line) {
   // Values bind to the columns by their place in the stream of values.
   const std::size_t ncol = columns_.size();
   std::size_t column = 0;
-  while (have && !IsTag(token) && Mode != 0) {
+  while (have && !IsTag(token, delimited) && Mode != 0) {
     if (IsLoopKeyword(token) || IsDataHeader(token)) break;
     if (ncol == 0)
       throw CIFImporterException("The loop in line " + std::to_string(startLine) +
                                  " of the CIF file has values but no column names.");
     FitField(columns_[column], token);
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
     if (++column == ncol) column = 0;
     if (IsCanceled()) {
       stopped_ = true;
@@ -457,24 +466,25 @@ std::int64_t CIFImporter::RowsAhead(std::string_view line, std::size_t ncol) {
 
 bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
   std::string_view token;
-  bool have = pGetToken(line, token);
-  if (!IsAtomSiteLabel(token)) {
+  bool delimited = false;
+  bool have = pGetToken(line, token, delimited);
+  if (delimited || !IsAtomSiteLabel(token)) {
     if (have) pStream.PushBack(line, token);
     return false;
   }
   std::int64_t ncol = 0;
-  while (have && IsTag(token)) {
+  while (have && IsTag(token, delimited)) {
     ++ncol;
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
   }
   if (have && (IsLoopKeyword(token) || IsDataHeader(token))) {
     pStream.PushBack(line, token);
     return false;
   }
   std::int64_t values = 0;
-  while (have && !IsTag(token) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
+  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
     ++values;
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
   }
   count = values / ncol;
   if (have) pStream.PushBack(line, token);

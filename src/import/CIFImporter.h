@@ -34,7 +34,9 @@
 // that lists no symmetry operations but names its space group (Hall symbol,
 // H-M name or number) is given the group's operations, as if it had listed
 // them; a group that no table knows is reported once with a message box.
-// An atom with a coordinate '?' or '.' is left out, and one message says
+// Only an undelimited word that
+// begins with '_' is a tag: a quoted value or a text field is a value
+// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.' is left out, and one message says
 // how many were.
 //
 // Errors (CIFImporterException): a missing or unopenable file, or one that
@@ -100,6 +102,9 @@ protected:
   // The next token of the file (see CIFTokenizer::GetToken); false at the
   // end of the file.
   bool pGetToken(std::string_view& line, std::string_view& token);
+  // The same, telling whether the token was delimited (quoted, or a text
+  // field): such a token is a value, never a tag.
+  bool pGetToken(std::string_view& line, std::string_view& token, bool& delimited);
   // Reads the operations of space group `no` from the suite's symmetry file
   // (in mGlobals::gResourcesFolder, or two folders above it) into the
   // worksheet.
@@ -152,8 +157,9 @@ private:
   // estimate took its lines in.
   std::int64_t RowsAhead(std::string_view line, std::size_t ncol);
   // One token of the data block being read: an item, a loop or the block's
-  // header (`header`); `line` is the current line.
-  void ReadToken(std::string_view& line, std::string_view token, bool header);
+  // header (`header`); `line` is the current line.  A delimited token is
+  // never a tag.
+  void ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header);
   // Notes a space-group number beyond 230 when no operations were read.
   void CheckSymmetryNo();
   // A block that lists no operations but names its space group takes the

@@ -307,10 +307,21 @@ TEST(CIFImporter, LaterBlocksPassTagsAndValuesOverTokenByToken) {
   EXPECT_EQ(t.r.Atoms[0].Name, "A1");
 }
 
-TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n");
-  ASSERT_EQ(t.r.Atoms.size(), 1u);
-  EXPECT_EQ(t.r.WS->Cell[0], 4.5);
+TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreIsAValue) {
+  // Quoted or in a text field, a value that begins with '_' takes its place
+  // in the rows like any other; only a bare one is a tag.
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n"
+         "\"_cell_length_b\" 0.25\n;\n_cell_length_c\n;\n0.75\n_cell_angle_beta 100\n");
+  ASSERT_EQ(t.r.Atoms.size(), 4u);
+  EXPECT_EQ(t.r.Atoms[1].Name, "_cell_length_a");
+  EXPECT_EQ(t.r.Atoms[1].X, 4.5);
+  EXPECT_EQ(t.r.Atoms[2].Name, "_cell_length_b");
+  EXPECT_EQ(t.r.Atoms[3].Name, "_cell_length_c");
+  EXPECT_EQ(t.r.Atoms[3].X, 0.75);
+  EXPECT_EQ(t.r.WS->Cell[0], 1.0);
+  EXPECT_EQ(t.r.WS->Cell[4], 100.0);
+  // Right after loop_ such a value is no column name.
+  EXPECT_THROW(Read("data_x\nloop_\n'_atom_site_label'\nA1\n"), CIFImporterException);
   Read h("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 'data_y'\n_cell_length_a 4.5\n");
   EXPECT_EQ(h.r.Names, (V{"x", "y"}));
   EXPECT_EQ(h.r.WS->Cell[0], 1.0);

@@ -1,7 +1,8 @@
 // Real-world forms of CIF files, each loaded through the scene as the window
 // loads it: space groups given by name or number only, CIF 2.0 strings, the
 // data block that holds the atoms, byte-order marks, atoms without a known
-// place, and files that give nothing to draw.  Each case checks the spheres
+// place, quoted values that read like tags, and files that give nothing to
+// draw.  Each case checks the spheres
 // of the display range 0..1 on every axis, the cell and the messages shown.
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
@@ -72,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Ti and O drawn; the two H with a '?' or '.' coordinate left out.
         Drawn{"rutile_unknown_xyz.cif", 15, 4.5937, "rutile", {kLeftOut}},
         // The listed atoms alone: Ti on the 8 corners, O at z = 0 and 1.
-        Drawn{"unknown_group.cif", 10, 4.5937, "rutile", {kUnknownGroup}}),
+        Drawn{"unknown_group.cif", 10, 4.5937, "rutile", {kUnknownGroup}},
+        // Quoted, double-quoted, triple-quoted and text-field values that
+        // begin with '_' are values of their loop, not tags.
+        Drawn{"rocksalt_quoted_tags.cif", 27, 5.6402, "NaCl", {}},
+        Drawn{"rocksalt_quoted_tags_cif2.cif", 27, 5.6402, "NaCl", {}},
+        // A revision-history loop naming tags, before the atoms.
+        Drawn{"rocksalt_revision_history.cif", 27, 5.6402, "NACL", {}}),
     [](const ::testing::TestParamInfo<Drawn>& info) {
       std::string name;
       for (const char* c = info.param.file; *c; ++c)
@@ -106,6 +113,9 @@ TEST(CifReading, FilesWithNothingToDrawOrAValueThatIsNoNumberFailWithAMessage) {
   };
   for (const Failing& f :
        {Failing{Case("no_atoms.cif"), "The CIF file \"no_atoms.cif\" holds no atom positions that the program can read."},
+        // Its only loop holds values that read like atom tags.
+        Failing{Case("quoted_tags_only.cif"),
+                "The CIF file \"quoted_tags_only.cif\" holds no atom positions that the program can read."},
         Failing{Data("PDB_4INS_head.cif"),
                 "The CIF file \"PDB_4INS_head.cif\" holds no atom positions that the program can read."},
         Failing{Case("not_a_number.cif"),
