@@ -113,6 +113,14 @@ bool SymmetryInRange(std::string_view op) {
   return true;
 }
 
+// An operation of a superspace group: its coordinates are x1, x2, x3, x4
+// (and on), never x, y, z alone.
+bool IsSuperspaceOperation(std::string_view op) {
+  for (std::size_t i = 0; i + 1 < op.size(); ++i)
+    if ((op[i] == 'x' || op[i] == 'X') && op[i + 1] >= '1' && op[i + 1] <= '9') return true;
+  return false;
+}
+
 // Closes the file held by the reader's stream whatever way the reading ends.
 struct StreamCloser {
   CIFTokenizer& stream;
@@ -157,6 +165,10 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
       {"_symmetry_space_group_name_hall", Field::HallName},
       {"_space_group_name_h-m_alt", Field::HMName},
       {"_symmetry_space_group_name_h-m", Field::HMName},
+      {"_space_group_ssg_name", Field::SsgName},
+      {"_space_group_ssg_name_it", Field::SsgName},
+      {"_space_group_ssg_name_wjj", Field::SsgName},
+      {"_space_group_symop_ssg_operation_algebraic", Field::SsgOp},
   };
   constexpr std::size_t kLongest = 48;
   if (tag.size() > kLongest) return Field::None;
@@ -292,6 +304,8 @@ void CIFImporter::ClearBlockFindings() {
   hallName_.clear();
   hmName_.clear();
   symNo_.clear();
+  ssgName_.clear();
+  superspace_ = false;
   unknownPosition_ = false;
   leftOut_ = 0;
 }
@@ -313,15 +327,25 @@ void CIFImporter::OperationsFromGroupName() {
   if (import::IsGiven(hallName_)) names.hall = hallName_;
   if (import::IsGiven(hmName_)) names.hm = hmName_;
   if (import::IsGiven(symNo_)) names.number = symNo_;
-  if (names.Empty()) return;
-  names.alpha = pWorkSheet1->Cell[3];
-  names.gamma = pWorkSheet1->Cell[5];
-  const std::vector<std::string> ops = import::SpaceGroupOperations(names);
-  if (ops.empty()) {
-    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
+  if (!names.Empty()) {
+    names.alpha = pWorkSheet1->Cell[3];
+    names.gamma = pWorkSheet1->Cell[5];
+    const std::vector<std::string> ops = import::SpaceGroupOperations(names);
+    if (!ops.empty()) {
+      for (const std::string& op : ops) AppendSymmetry(op);
+      return;
+    }
+  }
+  // A superspace group (of a modulated structure) has no operations in
+  // three dimensions: the listed atoms are drawn alone, and the user is told.
+  if (superspace_) {
+    const std::string shown = !ssgName_.empty() ? ssgName_ : names.Empty() ? std::string() : names.Shown();
+    MsgBox("The superspace group " + (shown.empty() ? std::string() : "'" + shown + "' ") +
+           "of the CIF file is not supported; only the listed atoms are drawn.");
     return;
   }
-  for (const std::string& op : ops) AppendSymmetry(op);
+  if (!names.Empty())
+    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
 }
 
 void CIFImporter::ReportLeftOut() {
@@ -594,7 +618,21 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     symNo_.assign(value);
     return;
   case Field::SymOp:
+    // An operation in four or more coordinates belongs to a superspace
+    // group: read in three it would be a wrong operation.
+    if (IsSuperspaceOperation(value)) {
+      superspace_ = true;
+      return;
+    }
     AppendSymmetry(value);
+    return;
+  case Field::SsgOp:
+    superspace_ = true;
+    return;
+  case Field::SsgName:
+    if (!import::IsGiven(value)) return;
+    superspace_ = true;
+    if (ssgName_.empty()) ssgName_.assign(value);
     return;
   case Field::HallName:
     hallName_.assign(value);

@@ -34,7 +34,10 @@
 // that lists no symmetry operations but names its space group (Hall symbol,
 // H-M name or number) is given the group's operations, as if it had listed
 // them; a group that no table knows is reported once with a message box.
-// Only an undelimited word that
+// A superspace group (named, or given by operations in four or more
+// coordinates x1, x2, x3, x4) has no operations the model can use: when the
+// block gives no group in three dimensions either, the listed atoms are
+// drawn alone and one message says so.  Only an undelimited word that
 // begins with '_' is a tag: a quoted value or a text field is a value
 // whatever it holds, also in a loop.  An atom with a coordinate '?' or '.' is left out, and one message says
 // how many were.
@@ -144,6 +147,8 @@ private:
     SymOp,
     HallName,
     HMName,
+    SsgName,
+    SsgOp,
   };
   static Field FieldOf(std::string_view tag);
   // What a value of item f must be, for messages: "a number for ...".
@@ -164,7 +169,8 @@ private:
   void CheckSymmetryNo();
   // A block that lists no operations but names its space group takes the
   // group's operations from the tables, as if it had listed them; a group
-  // no table knows is reported once.
+  // no table knows, or a superspace group given without a group in three
+  // dimensions, is reported once.
   void OperationsFromGroupName();
   // Back to the state of a new import, for reading another block.
   void ResetForBlock();
@@ -199,6 +205,8 @@ private:
   std::vector<Field> columns_;    // the columns of the loop being read
   std::int64_t firstAtomBlock_ = -1;  // the first later block with atoms
   std::string hallName_, hmName_, symNo_;  // the space group as named
+  std::string ssgName_;           // the superspace group as named
+  bool superspace_ = false;       // a superspace group is named or operated
   bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
   std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
 };

@@ -1,4 +1,5 @@
 #include "CIFTestSupport.h"
+#include "FakeMessages.h"
 
 #include "platform/Globals.h"
 #include "util/NumberText.h"
@@ -329,6 +330,42 @@ TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreIsAValue) {
   Read item("data_x\n_publ_title '_cell_length_a'\n_publ_x 'data_z'\n");
   EXPECT_EQ(item.r.Names, V{"x"});
   EXPECT_EQ(item.r.WS->Cell[0], 1.0);
+}
+
+TEST(CIFImporter, OperationsInFourCoordinatesAreNoOperationsInThree) {
+  // Quoted, or split at its blanks, an operation of a superspace group is
+  // left out of the operations; those in x, y, z stay.
+  Read t("data_x\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n'-x1,x2,-x3,x4+1/2'\nX1, -X2, x3, -x4\n-x,-y,-z\n"
+         "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n");
+  EXPECT_EQ(t.r.WS->Symmetry, "x,y,z;-x,-y,-z.");
+}
+
+TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) {
+  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5\n";
+  const std::string ops = "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n-x1,x2,x3,x4+1/2\n";
+  const std::string tail = "of the CIF file is not supported; only the listed atoms are drawn.";
+  struct Case {
+    std::string text;
+    V shown;
+  };
+  const Case cases[] = {
+      // Named by the first superspace name given, else by the group name given.
+      {head + "_space_group_ssg_name_WJJ 'P2/m(a0g)0s'\n_space_group.ssg_name 'P2/m(a0g)s'\n" + ops,
+       V{"The superspace group 'P2/m(a0g)0s' " + tail}},
+      {head + "_space_group_ssg_name ?\n_symmetry_space_group_name_H-M 'Pnma(00g)0s0'\n" + ops,
+       V{"The superspace group 'Pnma(00g)0s0' " + tail}},
+      {head + ops, V{"The superspace group " + tail}},
+      // With the group in three dimensions, its operations are used.
+      {head + "_space_group_ssg_name 'Pnma(00g)0s0'\n_space_group_IT_number 62\n" + ops, V{}},
+      // A place-holder names no superspace group.
+      {head + "_space_group_ssg_name ?\n_space_group_ssg_name_IT .\n", V{}},
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    Read t(c.text);
+    EXPECT_EQ(messages.shown, c.shown) << c.text;
+    EXPECT_EQ(t.r.Atoms.size(), 1u) << c.text;
+  }
 }
 
 TEST(CIFImporter, LoopHeaderFollowedByLoopBindsNothing) {
