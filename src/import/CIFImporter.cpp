@@ -22,7 +22,9 @@
 
 namespace {
 
-inline bool IsTag(std::string_view token) { return !token.empty() && token[0] == '_'; }
+// A tag: a word that begins with '_' and is not written between delimiters
+// (a quoted value or a text field is a value, whatever its text).
+inline bool IsTag(std::string_view token, bool delimited) { return !delimited && !token.empty() && token[0] == '_'; }
 
 // A data-block header: its first five bytes are "data_" exactly.
 inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
@@ -111,6 +113,14 @@ bool SymmetryInRange(std::string_view op) {
   return true;
 }
 
+// An operation of a superspace group: its coordinates are x1, x2, x3, x4
+// (and on), never x, y, z alone.
+bool IsSuperspaceOperation(std::string_view op) {
+  for (std::size_t i = 0; i + 1 < op.size(); ++i)
+    if ((op[i] == 'x' || op[i] == 'X') && op[i + 1] >= '1' && op[i + 1] <= '9') return true;
+  return false;
+}
+
 // Closes the file held by the reader's stream whatever way the reading ends.
 struct StreamCloser {
   CIFTokenizer& stream;
@@ -155,6 +165,10 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
       {"_symmetry_space_group_name_hall", Field::HallName},
       {"_space_group_name_h-m_alt", Field::HMName},
       {"_symmetry_space_group_name_h-m", Field::HMName},
+      {"_space_group_ssg_name", Field::SsgName},
+      {"_space_group_ssg_name_it", Field::SsgName},
+      {"_space_group_ssg_name_wjj", Field::SsgName},
+      {"_space_group_symop_ssg_operation_algebraic", Field::SsgOp},
   };
   constexpr std::size_t kLongest = 48;
   if (tag.size() > kLongest) return Field::None;
@@ -262,11 +276,15 @@ bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token) {
   return pStream.GetToken(line, token);
 }
 
+bool CIFImporter::pGetToken(std::string_view& line, std::string_view& token, bool& delimited) {
+  return pStream.GetToken(line, token, delimited);
+}
+
 // ---------------------------------------------------------------------------
 // Block-level reading
 
-void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool header) {
-  if (IsTag(token)) {
+void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header) {
+  if (IsTag(token, delimited)) {
     tag_.assign(token);
     for (char& c : tag_)
       if (c == '.') c = '_';
@@ -286,6 +304,8 @@ void CIFImporter::ClearBlockFindings() {
   hallName_.clear();
   hmName_.clear();
   symNo_.clear();
+  ssgName_.clear();
+  superspace_ = false;
   unknownPosition_ = false;
   leftOut_ = 0;
 }
@@ -307,15 +327,25 @@ void CIFImporter::OperationsFromGroupName() {
   if (import::IsGiven(hallName_)) names.hall = hallName_;
   if (import::IsGiven(hmName_)) names.hm = hmName_;
   if (import::IsGiven(symNo_)) names.number = symNo_;
-  if (names.Empty()) return;
-  names.alpha = pWorkSheet1->Cell[3];
-  names.gamma = pWorkSheet1->Cell[5];
-  const std::vector<std::string> ops = import::SpaceGroupOperations(names);
-  if (ops.empty()) {
-    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
+  if (!names.Empty()) {
+    names.alpha = pWorkSheet1->Cell[3];
+    names.gamma = pWorkSheet1->Cell[5];
+    const std::vector<std::string> ops = import::SpaceGroupOperations(names);
+    if (!ops.empty()) {
+      for (const std::string& op : ops) AppendSymmetry(op);
+      return;
+    }
+  }
+  // A superspace group (of a modulated structure) has no operations in
+  // three dimensions: the listed atoms are drawn alone, and the user is told.
+  if (superspace_) {
+    const std::string shown = !ssgName_.empty() ? ssgName_ : names.Empty() ? std::string() : names.Shown();
+    MsgBox("The superspace group " + (shown.empty() ? std::string() : "'" + shown + "' ") +
+           "of the CIF file is not supported; only the listed atoms are drawn.");
     return;
   }
-  for (const std::string& op : ops) AppendSymmetry(op);
+  if (!names.Empty())
+    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
 }
 
 void CIFImporter::ReportLeftOut() {
@@ -336,7 +366,8 @@ void CIFImporter::pCIFLoad() {
   blocksSeen_ = 0;
   while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
-    pGetToken(line, token);
+    bool delimited = false;
+    pGetToken(line, token, delimited);
     const bool header = IsDataHeader(token);
     if (header) {
       ++blocks;
@@ -347,7 +378,7 @@ void CIFImporter::pCIFLoad() {
       }
     }
     if (blocks == 1) {
-      ReadToken(line, token, header);
+      ReadToken(line, token, delimited, header);
     } else {
       if (header) {
         DataName(std::string(token.substr(5)));
@@ -378,14 +409,15 @@ void CIFImporter::pCIFLoadNth(int n) {
   blocksSeen_ = 0;
   while (pStream.HasMore(line) && Mode != 0) {
     std::string_view token;
-    pGetToken(line, token);
+    bool delimited = false;
+    pGetToken(line, token, delimited);
     const bool header = IsDataHeader(token);
     if (header) {
       ++blocksSeen_;
       if (block == n) break; // the header after block n ends the reading
       ++block;
     }
-    if (block == n) ReadToken(line, token, header);
+    if (block == n) ReadToken(line, token, delimited, header);
     if (stopped_ || IsCanceled()) {
       stopped_ = true;
       return;
@@ -404,8 +436,9 @@ void CIFImporter::pLoop(std::string_view& line) {
   bool typeSymbol = false;
   bool atomLoop = false;
   std::string_view token;
+  bool delimited = false;
   bool have;
-  while ((have = pGetToken(line, token)) && IsTag(token)) {
+  while ((have = pGetToken(line, token, delimited)) && IsTag(token, delimited)) {
     const Field field = FieldOf(token);
     columns_.push_back(field);
     typeSymbol = typeSymbol || field == Field::TypeSymbol;
@@ -417,13 +450,13 @@ void CIFImporter::pLoop(std::string_view& line) {
   // Values bind to the columns by their place in the stream of values.
   const std::size_t ncol = columns_.size();
   std::size_t column = 0;
-  while (have && !IsTag(token) && Mode != 0) {
+  while (have && !IsTag(token, delimited) && Mode != 0) {
     if (IsLoopKeyword(token) || IsDataHeader(token)) break;
     if (ncol == 0)
       throw CIFImporterException("The loop in line " + std::to_string(startLine) +
                                  " of the CIF file has values but no column names.");
     FitField(columns_[column], token);
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
     if (++column == ncol) column = 0;
     if (IsCanceled()) {
       stopped_ = true;
@@ -457,24 +490,25 @@ std::int64_t CIFImporter::RowsAhead(std::string_view line, std::size_t ncol) {
 
 bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
   std::string_view token;
-  bool have = pGetToken(line, token);
-  if (!IsAtomSiteLabel(token)) {
+  bool delimited = false;
+  bool have = pGetToken(line, token, delimited);
+  if (delimited || !IsAtomSiteLabel(token)) {
     if (have) pStream.PushBack(line, token);
     return false;
   }
   std::int64_t ncol = 0;
-  while (have && IsTag(token)) {
+  while (have && IsTag(token, delimited)) {
     ++ncol;
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
   }
   if (have && (IsLoopKeyword(token) || IsDataHeader(token))) {
     pStream.PushBack(line, token);
     return false;
   }
   std::int64_t values = 0;
-  while (have && !IsTag(token) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
+  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
     ++values;
-    have = pGetToken(line, token);
+    have = pGetToken(line, token, delimited);
   }
   count = values / ncol;
   if (have) pStream.PushBack(line, token);
@@ -584,7 +618,21 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     symNo_.assign(value);
     return;
   case Field::SymOp:
+    // An operation in four or more coordinates belongs to a superspace
+    // group: read in three it would be a wrong operation.
+    if (IsSuperspaceOperation(value)) {
+      superspace_ = true;
+      return;
+    }
     AppendSymmetry(value);
+    return;
+  case Field::SsgOp:
+    superspace_ = true;
+    return;
+  case Field::SsgName:
+    if (!import::IsGiven(value)) return;
+    superspace_ = true;
+    if (ssgName_.empty()) ssgName_.assign(value);
     return;
   case Field::HallName:
     hallName_.assign(value);

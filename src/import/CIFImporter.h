@@ -34,7 +34,12 @@
 // that lists no symmetry operations but names its space group (Hall symbol,
 // H-M name or number) is given the group's operations, as if it had listed
 // them; a group that no table knows is reported once with a message box.
-// An atom with a coordinate '?' or '.' is left out, and one message says
+// A superspace group (named, or given by operations in four or more
+// coordinates x1, x2, x3, x4) has no operations the model can use: when the
+// block gives no group in three dimensions either, the listed atoms are
+// drawn alone and one message says so.  Only an undelimited word that
+// begins with '_' is a tag: a quoted value or a text field is a value
+// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.' is left out, and one message says
 // how many were.
 //
 // Errors (CIFImporterException): a missing or unopenable file, or one that
@@ -100,6 +105,9 @@ protected:
   // The next token of the file (see CIFTokenizer::GetToken); false at the
   // end of the file.
   bool pGetToken(std::string_view& line, std::string_view& token);
+  // The same, telling whether the token was delimited (quoted, or a text
+  // field): such a token is a value, never a tag.
+  bool pGetToken(std::string_view& line, std::string_view& token, bool& delimited);
   // Reads the operations of space group `no` from the suite's symmetry file
   // (in mGlobals::gResourcesFolder, or two folders above it) into the
   // worksheet.
@@ -139,6 +147,8 @@ private:
     SymOp,
     HallName,
     HMName,
+    SsgName,
+    SsgOp,
   };
   static Field FieldOf(std::string_view tag);
   // What a value of item f must be, for messages: "a number for ...".
@@ -152,13 +162,15 @@ private:
   // estimate took its lines in.
   std::int64_t RowsAhead(std::string_view line, std::size_t ncol);
   // One token of the data block being read: an item, a loop or the block's
-  // header (`header`); `line` is the current line.
-  void ReadToken(std::string_view& line, std::string_view token, bool header);
+  // header (`header`); `line` is the current line.  A delimited token is
+  // never a tag.
+  void ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header);
   // Notes a space-group number beyond 230 when no operations were read.
   void CheckSymmetryNo();
   // A block that lists no operations but names its space group takes the
   // group's operations from the tables, as if it had listed them; a group
-  // no table knows is reported once.
+  // no table knows, or a superspace group given without a group in three
+  // dimensions, is reported once.
   void OperationsFromGroupName();
   // Back to the state of a new import, for reading another block.
   void ResetForBlock();
@@ -193,6 +205,8 @@ private:
   std::vector<Field> columns_;    // the columns of the loop being read
   std::int64_t firstAtomBlock_ = -1;  // the first later block with atoms
   std::string hallName_, hmName_, symNo_;  // the space group as named
+  std::string ssgName_;           // the superspace group as named
+  bool superspace_ = false;       // a superspace group is named or operated
   bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
   std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
 };

@@ -164,6 +164,11 @@ std::string_view CIFTokenizer::ReadLine() {
 }
 
 bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos) {
+  bool delimited = false;
+  return PartToken(line, token, pos, delimited);
+}
+
+bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std::size_t& pos, bool& delimited) {
   const std::size_t n = line.size();
   const char* s = line.data();
   std::size_t i = 0;
@@ -175,9 +180,11 @@ bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std
     const std::size_t end = close ? static_cast<std::size_t>(close - s) : n;
     token = line.substr(start + 1, end - start - 1);
     pos = close ? end + 1 : n;
+    delimited = true;
     return true;
   }
   // A bare word: quotes in it are ordinary bytes; '#' ends it and the line.
+  delimited = false;
   unsigned char cls = 0;
   while (i < n && (cls = ClassOf(s[i])) != 1 && cls != 3) ++i;
   token = line.substr(start, i - start);
@@ -186,9 +193,15 @@ bool CIFTokenizer::PartToken(std::string_view line, std::string_view& token, std
 }
 
 bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
+  bool delimited = false;
+  return GetToken(line, token, delimited);
+}
+
+bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token, bool& delimited) {
   std::size_t pos = 0;
+  delimited = false;
   if (!pending_.empty()) {
-    const bool found = PartToken(pending_, token, pos);
+    const bool found = PartToken(pending_, token, pos, delimited);
     pending_ = pending_.substr(pos);
     if (found) return true;
   }
@@ -197,14 +210,16 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
     if (cif2_) {
       if (const std::size_t open = TripleQuoteAt(rest); open != std::string_view::npos) {
         ReadTripleQuoted(rest.substr(open), line, token);
+        delimited = true;
         return true;
       }
       if (const std::size_t open = BracketAt(rest); open != std::string_view::npos) {
         ReadBracketed(rest.substr(open), line, token);
+        delimited = true;
         return true;
       }
     }
-    const bool found = PartToken(rest, token, pos);
+    const bool found = PartToken(rest, token, pos, delimited);
     rest = rest.substr(pos);
     if (found) {
       line = rest;
@@ -213,12 +228,14 @@ bool CIFTokenizer::GetToken(std::string_view& line, std::string_view& token) {
     if (AtEnd()) {
       line = {};
       token = {};
+      delimited = false;
       afterField_ = false;
       return false;
     }
     rest = ReadLine();
     if (!rest.empty() && rest[0] == ';') {
       ReadTextField(line, token);
+      delimited = true;
       return true;
     }
   }

@@ -70,6 +70,8 @@ public:
   // comes without its quotes; an empty quoted value ('' or "") is a token of
   // its own, the empty value.
   static bool PartToken(std::string_view line, std::string_view& token, std::size_t& pos);
+  // The same, telling in `delimited` whether the token was a quoted value.
+  static bool PartToken(std::string_view line, std::string_view& token, std::size_t& pos, bool& delimited);
 
   // The next token of the file, starting with what is left of `line` and
   // taking further lines as needed; `line` is left holding the rest of the
@@ -77,6 +79,13 @@ public:
   // A token may be empty: an empty quoted value or an empty text field.
   // Raises CIFImporterException for a text field that the file ends inside.
   bool GetToken(std::string_view& line, std::string_view& token);
+  // The same, telling in `delimited` whether the token was written between
+  // delimiters: quotes, CIF 2.0 triple quotes, a ';' text field, or the
+  // brackets of a CIF 2.0 list or table.  A delimited token is a value
+  // whatever its text, so only an undelimited one can be a tag.  A token
+  // given back is scanned again as bare text: it comes back undelimited
+  // (unless its own text opens with a quote).
+  bool GetToken(std::string_view& line, std::string_view& token, bool& delimited);
 
   // Gives a token back, so that the next GetToken scans it again, as if the
   // current line were the token, one blank and the rest of the line (a token

@@ -1,4 +1,5 @@
 #include "CIFTestSupport.h"
+#include "FakeMessages.h"
 
 #include "platform/Globals.h"
 #include "util/NumberText.h"
@@ -307,10 +308,21 @@ TEST(CIFImporter, LaterBlocksPassTagsAndValuesOverTokenByToken) {
   EXPECT_EQ(t.r.Atoms[0].Name, "A1");
 }
 
-TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n");
-  ASSERT_EQ(t.r.Atoms.size(), 1u);
-  EXPECT_EQ(t.r.WS->Cell[0], 4.5);
+TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreIsAValue) {
+  // Quoted or in a text field, a value that begins with '_' takes its place
+  // in the rows like any other; only a bare one is a tag.
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 '_cell_length_a' 4.5\n"
+         "\"_cell_length_b\" 0.25\n;\n_cell_length_c\n;\n0.75\n_cell_angle_beta 100\n");
+  ASSERT_EQ(t.r.Atoms.size(), 4u);
+  EXPECT_EQ(t.r.Atoms[1].Name, "_cell_length_a");
+  EXPECT_EQ(t.r.Atoms[1].X, 4.5);
+  EXPECT_EQ(t.r.Atoms[2].Name, "_cell_length_b");
+  EXPECT_EQ(t.r.Atoms[3].Name, "_cell_length_c");
+  EXPECT_EQ(t.r.Atoms[3].X, 0.75);
+  EXPECT_EQ(t.r.WS->Cell[0], 1.0);
+  EXPECT_EQ(t.r.WS->Cell[4], 100.0);
+  // Right after loop_ such a value is no column name.
+  EXPECT_THROW(Read("data_x\nloop_\n'_atom_site_label'\nA1\n"), CIFImporterException);
   Read h("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 'data_y'\n_cell_length_a 4.5\n");
   EXPECT_EQ(h.r.Names, (V{"x", "y"}));
   EXPECT_EQ(h.r.WS->Cell[0], 1.0);
@@ -318,6 +330,42 @@ TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreEndsTheLoop) {
   Read item("data_x\n_publ_title '_cell_length_a'\n_publ_x 'data_z'\n");
   EXPECT_EQ(item.r.Names, V{"x"});
   EXPECT_EQ(item.r.WS->Cell[0], 1.0);
+}
+
+TEST(CIFImporter, OperationsInFourCoordinatesAreNoOperationsInThree) {
+  // Quoted, or split at its blanks, an operation of a superspace group is
+  // left out of the operations; those in x, y, z stay.
+  Read t("data_x\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n'-x1,x2,-x3,x4+1/2'\nX1, -X2, x3, -x4\n-x,-y,-z\n"
+         "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n");
+  EXPECT_EQ(t.r.WS->Symmetry, "x,y,z;-x,-y,-z.");
+}
+
+TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) {
+  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5\n";
+  const std::string ops = "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n-x1,x2,x3,x4+1/2\n";
+  const std::string tail = "of the CIF file is not supported; only the listed atoms are drawn.";
+  struct Case {
+    std::string text;
+    V shown;
+  };
+  const Case cases[] = {
+      // Named by the first superspace name given, else by the group name given.
+      {head + "_space_group_ssg_name_WJJ 'P2/m(a0g)0s'\n_space_group.ssg_name 'P2/m(a0g)s'\n" + ops,
+       V{"The superspace group 'P2/m(a0g)0s' " + tail}},
+      {head + "_space_group_ssg_name ?\n_symmetry_space_group_name_H-M 'Pnma(00g)0s0'\n" + ops,
+       V{"The superspace group 'Pnma(00g)0s0' " + tail}},
+      {head + ops, V{"The superspace group " + tail}},
+      // With the group in three dimensions, its operations are used.
+      {head + "_space_group_ssg_name 'Pnma(00g)0s0'\n_space_group_IT_number 62\n" + ops, V{}},
+      // A place-holder names no superspace group.
+      {head + "_space_group_ssg_name ?\n_space_group_ssg_name_IT .\n", V{}},
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    Read t(c.text);
+    EXPECT_EQ(messages.shown, c.shown) << c.text;
+    EXPECT_EQ(t.r.Atoms.size(), 1u) << c.text;
+  }
 }
 
 TEST(CIFImporter, LoopHeaderFollowedByLoopBindsNothing) {

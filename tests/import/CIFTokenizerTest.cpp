@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ciftest::TempFolder;
@@ -101,6 +102,53 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"empty file", "", V{}},
         TokenCase{"blank lines only", "  \n\t\n\n", V{}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return ciftest::CaseName(info.param.name); });
+
+// Whether each token was written between delimiters: only an undelimited
+// token can be a tag.
+TEST(CIFTokenizer, TellsWhetherATokenWasDelimited) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<std::string, bool>> tokens;
+  };
+  using T = std::vector<std::pair<std::string, bool>>;
+  const Case cases[] = {
+      {"bare words", "_a b data_c loop_", T{{"_a", false}, {"b", false}, {"data_c", false}, {"loop_", false}}},
+      {"quoted values", "'_a' \"_b\" '' 'x y", T{{"_a", true}, {"_b", true}, {"", true}, {"x y", true}}},
+      {"a quote inside a bare word", "_ab'c' _d\"", T{{"_ab'c'", false}, {"_d\"", false}}},
+      {"text fields", "_t\n;\n_x\n;\n;\n;\n_u", T{{"_t", false}, {"_x", true}, {"", true}, {"_u", false}}},
+      {"CIF 2.0 strings, lists and tables", "#\\#CIF_2.0\n'''_a'''\n\"\"\"_b\nc\"\"\" [_d] {'k':1} '_e' _f",
+       T{{"_a", true}, {"_b\nc", true}, {"[_d]", true}, {"{'k':1}", true}, {"_e", true}, {"_f", false}}},
+  };
+  for (const Case& c : cases) {
+    CIFTokenizer t;
+    t.Reset(c.text);
+    T got;
+    std::string_view line, token;
+    bool delimited = true;
+    while (t.GetToken(line, token, delimited)) got.emplace_back(std::string(token), delimited);
+    EXPECT_FALSE(delimited) << c.name;  // the end of the file
+    EXPECT_EQ(got, c.tokens) << c.name;
+  }
+  // A token given back is scanned again as bare text.
+  CIFTokenizer t;
+  t.Reset("'_a' b");
+  std::string_view line, token;
+  bool delimited = false;
+  t.GetToken(line, token, delimited);
+  ASSERT_TRUE(delimited);
+  t.PushBack(line, token);
+  ASSERT_TRUE(t.GetToken(line, token, delimited));
+  EXPECT_EQ(token, "_a");
+  EXPECT_FALSE(delimited);
+  // PartToken tells the same of the first token of a line.
+  std::size_t pos = 0;
+  EXPECT_TRUE(CIFTokenizer::PartToken("  '_a b' c", token, pos, delimited));
+  EXPECT_EQ(token, "_a b");
+  EXPECT_TRUE(delimited);
+  EXPECT_TRUE(CIFTokenizer::PartToken("_a b", token, pos, delimited));
+  EXPECT_FALSE(delimited);
+}
 
 TEST(CIFTokenizer, PartTokenReportsWhereScanningGoesOn) {
   struct Case {

@@ -1,7 +1,8 @@
 // Real-world forms of CIF files, each loaded through the scene as the window
 // loads it: space groups given by name or number only, CIF 2.0 strings, the
 // data block that holds the atoms, byte-order marks, atoms without a known
-// place, and files that give nothing to draw.  Each case checks the spheres
+// place, quoted values that read like tags, superspace groups, and files
+// that give nothing to draw.  Each case checks the spheres
 // of the display range 0..1 on every axis, the cell and the messages shown.
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
@@ -52,6 +53,10 @@ TEST_P(CifReading, SpheresCellTitleAndMessages) {
 const char* kLeftOut = "2 atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').";
 const char* kUnknownGroup =
     "The space group 'Q 7 x' of the CIF file is not known; only the listed atoms are drawn.";
+const char* kSuperspaceGroup =
+    "The superspace group 'Pmmm(00g)s00' of the CIF file is not supported; only the listed atoms are drawn.";
+const char* kSuperspaceOperations =
+    "The superspace group of the CIF file is not supported; only the listed atoms are drawn.";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CifReading,
@@ -72,7 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Ti and O drawn; the two H with a '?' or '.' coordinate left out.
         Drawn{"rutile_unknown_xyz.cif", 15, 4.5937, "rutile", {kLeftOut}},
         // The listed atoms alone: Ti on the 8 corners, O at z = 0 and 1.
-        Drawn{"unknown_group.cif", 10, 4.5937, "rutile", {kUnknownGroup}}),
+        Drawn{"unknown_group.cif", 10, 4.5937, "rutile", {kUnknownGroup}},
+        // Quoted, double-quoted, triple-quoted and text-field values that
+        // begin with '_' are values of their loop, not tags.
+        Drawn{"rocksalt_quoted_tags.cif", 27, 5.6402, "NaCl", {}},
+        Drawn{"rocksalt_quoted_tags_cif2.cif", 27, 5.6402, "NaCl", {}},
+        // A revision-history loop naming tags, before the atoms.
+        Drawn{"rocksalt_revision_history.cif", 27, 5.6402, "NACL", {}},
+        // A superspace group alone, by name or by operations in x1..x4: the
+        // listed atoms alone, and a word about it.
+        Drawn{"superspace.cif", 10, 4.5937, "modulated", {kSuperspaceGroup}},
+        Drawn{"superspace_xyz_ops.cif", 10, 4.5937, "modulated", {kSuperspaceOperations}},
+        // Beside a group in three dimensions it is passed over.
+        Drawn{"superspace_basic_group.cif", 15, 4.5937, "modulated", {}}),
     [](const ::testing::TestParamInfo<Drawn>& info) {
       std::string name;
       for (const char* c = info.param.file; *c; ++c)
@@ -106,6 +123,9 @@ TEST(CifReading, FilesWithNothingToDrawOrAValueThatIsNoNumberFailWithAMessage) {
   };
   for (const Failing& f :
        {Failing{Case("no_atoms.cif"), "The CIF file \"no_atoms.cif\" holds no atom positions that the program can read."},
+        // Its only loop holds values that read like atom tags.
+        Failing{Case("quoted_tags_only.cif"),
+                "The CIF file \"quoted_tags_only.cif\" holds no atom positions that the program can read."},
         Failing{Data("PDB_4INS_head.cif"),
                 "The CIF file \"PDB_4INS_head.cif\" holds no atom positions that the program can read."},
         Failing{Case("not_a_number.cif"),
