@@ -74,9 +74,9 @@ public:
   // be read, or one read only in part (cut short or not well formed; its
   // problems are listed in the message), is reported and leaves the view
   // stand-alone without a file and with a new document, so nothing is ever
-  // written over it.  The file's identity (WorkSheet file, size, modification
-  // time) is kept as it was when the reading began: the view writes only to
-  // the file it read or last wrote.
+  // written over it.  The file's identity (device and inode, size,
+  // modification time) is kept as it was when the reading began: the view
+  // writes only to the file it read or last wrote.
   void SetWSfile(const std::filesystem::path& file);
 
   // ---- View set-up and camera ------------------------------------------------
