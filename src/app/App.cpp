@@ -4,6 +4,7 @@
 #include "platform/FileTypes.h"
 #include "platform/Globals.h"
 #include "platform/MsgBox.h"
+#include "platform/Process.h"
 #include "platform/RuntimeException.h"
 #include "platform/qt/AppVersion.h"
 #include "ui/BundlePictures.h"
@@ -58,6 +59,9 @@ std::filesystem::path AppleEvent::FolderItemParam(const QString& keyword) const 
 // ---------------------------------------------------------------------- App
 
 void App::BeforeApplication() {
+  // A file-size limit makes a save fail (and be reported) instead of
+  // ending the program in the middle of it.
+  platform::IgnoreFileSizeLimitSignal();
   FileTypes1::Initialize();
   typesFiles::Initialize();
 }

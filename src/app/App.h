@@ -56,8 +56,9 @@ public:
   // QApplication is of another class).
   static App* Instance();
 
-  // The start-up steps that come before the application object: the
-  // file-type sets, FileTypes1 first.
+  // The start-up steps that come before the application object: SIGXFSZ
+  // ignored (a file-size limit is a write error), the file-type sets,
+  // FileTypes1 first.
   static void BeforeApplication();
   // Fixed-function OpenGL: a compatibility-profile context, double-buffered
   // with a 24-bit depth buffer, for every surface made from here on.

@@ -24,4 +24,10 @@ struct CommandResult {
 inline constexpr std::size_t kMaxCommandOutput = 4u << 20;
 CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit);
 
+// Ignores SIGXFSZ for the whole process, so that a write past the file-size
+// limit (RLIMIT_FSIZE) fails with EFBIG like any other write error instead
+// of ending the program.  Called once at start-up.  Programs started by
+// RunCommand get the signal's default action back.
+void IgnoreFileSizeLimitSignal();
+
 }  // namespace platform

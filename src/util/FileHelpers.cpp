@@ -5,6 +5,7 @@
 
 #include <array>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,6 +22,19 @@ bool FolderExists(const std::filesystem::path& item) {
   if (item.empty()) return false;
   std::error_code ec;
   return std::filesystem::is_directory(item, ec) && !ec;
+}
+
+std::optional<FileIdentity> GetFileIdentity(const std::filesystem::path& item) {
+  if (item.empty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(item.c_str(), &st) != 0) return std::nullopt;
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return id;
 }
 
 bool IsWriteOK(const std::filesystem::path& item) {

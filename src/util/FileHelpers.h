@@ -6,8 +6,10 @@
 // item".  Nothing here keeps state or shows a message.
 #include "util/SQLiteDatabase.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,22 @@ bool FileExists(const std::filesystem::path& item);
 
 // True when the item is given, exists and is a folder.
 bool FolderExists(const std::filesystem::path& item);
+
+// What tells one state of a file from another: the file itself (device and
+// inode, new after a file was renamed into place), its size, and its
+// modification time to the nanosecond.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file the item names (a link is followed); nothing
+// when the item is empty, missing or cannot be examined.
+std::optional<FileIdentity> GetFileIdentity(const std::filesystem::path& item);
 
 // Whether the item can be written: an existing file or folder the process
 // may write to.  Throws NilObjectException for the empty path.

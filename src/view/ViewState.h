@@ -24,6 +24,7 @@
 #include "geometry/Vector.h"
 #include "scene/Grid3D.h"
 #include "scene/ModelOpenGL.h"
+#include "util/FileHelpers.h"
 #include "view/ViewInterfaces.h"
 #include "worksheet/WorkSheet1.h"
 
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace view {
@@ -39,6 +41,10 @@ namespace view {
 // showing a changed non-crystal view closes.
 inline constexpr const char* kSaveFailedMessage = "An error ocurred when saving the WS file.";
 inline constexpr const char* kUseOrientationQuestion = "\"Do you want to use this model orientation?\"";
+// What follows the worksheet's path when the file was changed by another
+// program since the view read or last wrote it, and was therefore not written.
+inline constexpr const char* kChangedByAnotherProgram =
+    " was changed by another program; the orientation was not written to it.";
 
 // The near and far planes of a frame's perspective (the field of view and
 // the aspect ratio are the renderer's and the surface's).
@@ -68,7 +74,9 @@ public:
   // be read, or one read only in part (cut short or not well formed; its
   // problems are listed in the message), is reported and leaves the view
   // stand-alone without a file and with a new document, so nothing is ever
-  // written over it.
+  // written over it.  The file's identity (device and inode, size,
+  // modification time) is kept as it was when the reading began: the view
+  // writes only to the file it read or last wrote.
   void SetWSfile(const std::filesystem::path& file);
 
   // ---- View set-up and camera ------------------------------------------------
@@ -79,7 +87,9 @@ public:
   // unchanged); then the scenes become Models, replacing the shown ones, and
   // the set-up goes on: the camera, the first orientation and translation
   // (from the worksheet in suite mode, which is then saved with the state
-  // OPENED), a frame, and the first view kept for ParameterChanged.
+  // OPENED, unless another program changed the file since it was read: the
+  // closing tells of that), a frame, and the first view kept for
+  // ParameterChanged.
   bool Init(std::vector<std::shared_ptr<ModelOpenGL>> models);
   // The same for the scenes in Models.
   bool Init() { return Init(Models); }
@@ -165,9 +175,12 @@ public:
 
   // Writes into the worksheet document and saves it; `use` takes the shown
   // orientation.  Nothing unless in suite mode with a loaded worksheet model
-  // whose view was set up.  A failed save, by exception too, is told as
-  // kSaveFailedMessage (with the reason) and never leaves by exception, so
-  // the window closes all the same.
+  // whose view was set up.  A file that another program changed since the
+  // view read or last wrote it (another file renamed into place, a new size
+  // or modification time, the file gone) is not written: the path followed
+  // by kChangedByAnotherProgram is told.  A failed save, by exception too,
+  // is told as kSaveFailedMessage (with the reason) and never leaves by
+  // exception, so the window closes all the same.
   void UpdateWS(bool use);
   // True when the view differs from the one Init set up (false before that):
   // the matrix by its texts, the translation as the first frame left it, and
@@ -281,6 +294,9 @@ private:
   // The translation of cases B and C of Init (suite mode).
   void pTranslationFromWorksheet();
   void pSaveOpenedWorksheet();
+  // True when the worksheet file is still the one the view last read or
+  // wrote (m_wsFileIdentity).
+  bool pWorksheetFileUnchanged() const;
   // M := T(k) x r x T(-k) x M about the rotation centre k, then the
   // translation values from M.
   void pTurnAboutCentre(const MatrixBlock& r);
@@ -294,6 +310,9 @@ private:
   void pTakeShownView();
 
   std::filesystem::path m_fiWSPath;
+  // The worksheet file as the view last read or wrote it; a write-back goes
+  // only to a file that is still the same.
+  std::optional<mFiles::FileIdentity> m_wsFileIdentity;
   // The closing question has been asked (Init clears it).
   bool m_bIsUseOrientationMsgAnswered = false;
   bool pGridVisible = false;

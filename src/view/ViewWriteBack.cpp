@@ -48,7 +48,11 @@ private:
 void ViewState::SetWSfile(const fs::path& file) {
   m_clWS = std::make_shared<WorkSheet1>();
   m_fiWSPath.clear();
+  m_wsFileIdentity.reset();
   if (file.empty()) return;
+  // Taken before the reading: a file changed while it is read no longer
+  // matches, and is not written over.
+  const std::optional<mFiles::FileIdentity> identity = mFiles::GetFileIdentity(file);
 
   std::error_code ec;
   const std::string shown = fs::absolute(file, ec).string();
@@ -82,6 +86,7 @@ void ViewState::SetWSfile(const fs::path& file) {
     return;
   }
   m_fiWSPath = file;
+  m_wsFileIdentity = identity;
   m_isStandAlone = false;
 }
 
@@ -164,11 +169,23 @@ void ViewState::UpdateWS(bool use) {
     } else {
       ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
     }
-    if (!ws.SaveToFile(m_fiWSPath)) MsgBox(kSaveFailedMessage);
+    if (!pWorksheetFileUnchanged()) {
+      std::error_code ec;
+      MsgBox(fs::absolute(m_fiWSPath, ec).string() + kChangedByAnotherProgram);
+    } else if (ws.SaveToFile(m_fiWSPath)) {
+      // Taken after the rename that replaced the file.
+      m_wsFileIdentity = mFiles::GetFileIdentity(m_fiWSPath);
+    } else {
+      MsgBox(kSaveFailedMessage);
+    }
   } catch (const std::exception& e) {
     const std::string detail = e.what();
     MsgBox(detail.empty() ? std::string(kSaveFailedMessage) : std::string(kSaveFailedMessage) + "\n" + detail);
   }
+}
+
+bool ViewState::pWorksheetFileUnchanged() const {
+  return m_wsFileIdentity && mFiles::GetFileIdentity(m_fiWSPath) == m_wsFileIdentity;
 }
 
 bool ViewState::ParameterChanged() const {

@@ -1,5 +1,6 @@
 #include "worksheet/WorkSheetFileWriting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,18 +16,43 @@ namespace worksheet {
 
 namespace {
 
-// Writes all of `text` at the descriptor's position; false on an error.
-bool WriteAll(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+// Writes all of `text` from the start of the file; false on an error.
+// `written` tells how many bytes reached the file, an error or not.
+bool WriteAll(int fd, std::string_view text, std::size_t& written) {
+  written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  std::size_t written = 0;
+  return WriteAll(fd, text, written);
+}
+
+// The whole contents of the open file `fd`; false when it cannot be read.
+bool ReadAll(int fd, std::string& bytes) {
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 // Flushes and closes `fd`; false when either fails (the descriptor is closed in any case).
@@ -36,10 +62,32 @@ bool SyncAndClose(int fd) {
   return synced && closed;
 }
 
-// Writes `text` over the contents of the existing file `target`.
+// Puts the old contents back into a file whose writing in place failed:
+// the bytes that may have been overwritten (the first `overwritten`, or all
+// when the file was already cut to the new length), the old length, and
+// the old modification time, so the file is as it was before the save.
+void RestoreInPlace(int fd, const std::string& old, std::size_t overwritten, bool truncated,
+                    const struct stat& before) {
+  const std::size_t end = truncated ? old.size() : std::min(overwritten, old.size());
+  std::size_t ignored = 0;
+  WriteAll(fd, std::string_view(old).substr(0, end), ignored);
+  [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(old.size()));
+  ::fsync(fd);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ::futimens(fd, times);
+}
+
+// Writes `text` over the contents of the existing file `target`.  The old
+// bytes are kept first; a write that fails puts them back.
 WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return WriteResult::NotCreated;
+  struct stat before {};
+  std::string old;
+  if (::fstat(fd, &before) != 0 || !ReadAll(fd, old)) {
+    ::close(fd);
+    return WriteResult::NotCreated;
+  }
   // Reserve the space without changing the file: a full disk or quota then
   // stops the save while the old text is still whole.  File systems that
   // cannot reserve space are written all the same.
@@ -48,9 +96,17 @@ WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
     ::close(fd);
     return WriteResult::NotWritten;
   }
-  const bool written = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  const bool closed = SyncAndClose(fd);
-  return written && closed ? WriteResult::Done : WriteResult::NotWritten;
+  std::size_t written = 0;
+  bool truncated = false;
+  bool done = WriteAll(fd, text, written);
+  if (done) {
+    done = ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;  // after a shorter text
+    truncated = done;
+  }
+  if (done) done = ::fsync(fd) == 0;
+  if (!done) RestoreInPlace(fd, old, written, truncated, before);
+  const bool closed = ::close(fd) == 0;
+  return done && closed ? WriteResult::Done : WriteResult::NotWritten;
 }
 
 constexpr std::string_view kTempPrefix = ".lumivane-saving-";

@@ -33,9 +33,16 @@ void RemoveLeftoverSavingFiles(const std::filesystem::path& folder);
 // followed and stays a link).  A new file beside f is made with `create`.
 // A file written beside f takes the old file's permissions (and, where
 // allowed, its owner); a file written in place keeps them.  Written in
-// place, the space is reserved first where the file system can, so a full
-// disk is found before the old text is touched.  Leftovers of stopped saves
-// beside f are removed first (RemoveLeftoverSavingFiles).
+// place, the old bytes are read first (a file that cannot be read is not
+// written: NotCreated) and the space is reserved where the file system can,
+// so a full disk is mostly found before the old text is touched; a write
+// that fails all the same (a full disk, the file-size limit) puts the old
+// bytes, length and modification time back and gives NotWritten.  A text
+// shorter than the old one leaves no old bytes behind it.  A failed write
+// through a new file removes that file at once.  Leftovers of stopped saves
+// beside f are removed first (RemoveLeftoverSavingFiles).  A process that
+// saves under a file-size limit must ignore SIGXFSZ
+// (platform::IgnoreFileSizeLimitSignal) to see the limit as a failed write.
 WriteResult WriteWholeFile(const std::filesystem::path& f, std::string_view text,
                            CreateNewFile create = CreateNewFileForWriting);
 

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +78,14 @@ TEST(StartUp, BuildsCursorsFoldersAndTheElementTable) {
   EXPECT_NE(dynamic_cast<wConfig::wConfig*>(config.get()), nullptr);
   const std::unique_ptr<DispRangeDialogLink> dialog = scene::NewDispRangeDialog();
   EXPECT_NE(dynamic_cast<wDispRange::wDispRange*>(dialog.get()), nullptr);
+}
+
+// A file-size limit makes a save fail with a message instead of ending the
+// program part way through it.
+TEST(StartUp, IgnoresTheFileSizeLimitSignal) {
+  struct sigaction current {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &current), 0);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
 }
 
 TEST(StartUp, HelpStaysVisibleAndShortcutsUseCtrlAndAlt) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,3 +146,33 @@ TEST(RunCommand, ProgramThatClosesOutputButKeepsRunning) {
   EXPECT_TRUE(r.TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
+
+namespace {
+
+// Whether the "SigIgn" mask of a /proc/<pid>/status text holds `signal`.
+bool IgnoresSignal(const std::string& status, int signal) {
+  const auto at = status.find("SigIgn:");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no SigIgn line in " << status;
+    return false;
+  }
+  const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (signal - 1)) & 1u;
+}
+
+TEST(FileSizeLimitSignal, IsIgnoredHereAndHasItsDefaultInProgramsStartedFromHere) {
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &saved), 0);
+  platform::IgnoreFileSizeLimitSignal();
+  std::ifstream in("/proc/self/status");
+  const std::string own((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(IgnoresSignal(own, SIGXFSZ));
+  // An ignored signal would stay ignored across exec: a started program
+  // gets the default back, and with it the ordinary end at its own limit.
+  const auto r = platform::RunCommand({"cat", "/proc/self/status"}, 5s);
+  ASSERT_TRUE(r.Started);
+  EXPECT_FALSE(IgnoresSignal(r.Output, SIGXFSZ));
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "X11Windows.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
+#include "platform/Process.h"
 #include "view/ViewAxes.h"
 #include "platform/qt/ProgressSheet.h"
 #include "scene/ModelOpenGL.h"
@@ -22,9 +23,12 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <csignal>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace uitest;
 using Window = wModelViewOpenGL::wModelViewOpenGL;
@@ -313,6 +317,83 @@ TEST_F(SuiteRoundTrip, ASaveThatFailsOnCloseIsReportedOnceAndTheWindowCloses) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("An error ocurred when saving the WS file.\n", 0), 0u) << messages.shown[0];
   EXPECT_EQ(Bytes(ws), opened);
+}
+
+// The suite edits the worksheet's title while the window shows it and
+// saves it, through a file renamed into place or over the file itself (a
+// later modification time then tells it from the window's own save).
+TEST_F(SuiteRoundTrip, AWorksheetTheSuiteChangedMeanwhileKeepsTheSuitesChange) {
+  const std::string title = std::string(53, ' ') + "Edited by the suite Title";
+  for (const bool renamed : {true, false}) {
+    for (const bool useThis : {false, true}) {
+      SCOPED_TRACE(std::string(renamed ? "renamed into place" : "rewritten in place") +
+                   (useThis ? ", Use this orientation" : ", Close"));
+      fs::remove_all(folder.dir);
+      fs::create_directories(folder.dir);
+      const fs::path ws = Worksheet("noncrystal.WS1");
+      auto w = OpenFromSuite(ws);
+      ASSERT_EQ(WorkSheet1().CheckModelViewState(ws), State::OPENED);
+      Drag(*w);
+
+      std::string text = Bytes(ws);
+      const std::size_t start = text.find('\n') + 1;
+      text.replace(start, text.find('\n', start) - start, title);
+      const auto modified = fs::last_write_time(ws);
+      if (renamed) {
+        std::ofstream(folder.dir / "suite-saving.tmp", std::ios::binary) << text;
+        fs::rename(folder.dir / "suite-saving.tmp", ws);
+      } else {
+        std::ofstream(ws, std::ios::binary | std::ios::trunc) << text;
+        fs::last_write_time(ws, modified + std::chrono::seconds(1));
+      }
+
+      messages.shown.clear();
+      messages.answers = {platform::Answer::Yes};
+      QTest::mouseClick(useThis ? w->UseThisButton : w->CloseButton, Qt::LeftButton);
+      EXPECT_FALSE(w->isVisible());
+      EXPECT_EQ(messages.asked.size(), useThis ? 0u : 1u);
+      messages.asked.clear();
+      EXPECT_EQ(Bytes(ws), text);
+      EXPECT_EQ(messages.shown, std::vector<std::string>{fs::absolute(ws).string() +
+                                                         " was changed by another program; the orientation was "
+                                                         "not written to it."});
+      w.reset();
+    }
+  }
+}
+
+// The file-size limit (a full disk stops a save the same way) cuts the
+// write-back short, through a new file and in place (a second hard link):
+// the worksheet keeps its bytes under every name, no new file stays beside
+// it, the failure is reported, and the window closes.
+TEST_F(SuiteRoundTrip, AWriteBackCutShortKeepsTheWorksheetAndIsReported) {
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &saved), 0);
+  platform::IgnoreFileSizeLimitSignal();  // as the program does at start-up
+  struct rlimit unlimited {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  for (const bool secondLink : {false, true}) {
+    SCOPED_TRACE(secondLink ? "in place" : "through a new file");
+    fs::remove_all(folder.dir);
+    fs::create_directories(folder.dir);
+    const fs::path ws = Worksheet("noncrystal.WS1");
+    if (secondLink) fs::create_hard_link(ws, folder.dir / "other name.WS1");
+    auto w = OpenFromSuite(ws);
+    Drag(*w);
+    const auto before = Snapshot(folder.dir);
+    ASSERT_GT(before.at(ws).size(), 2048u);
+    messages.shown.clear();
+    const struct rlimit limited {2048, unlimited.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::mouseClick(w->UseThisButton, Qt::LeftButton);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Snapshot(folder.dir), before);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"Writing to a file was failed.", "An error ocurred when saving the WS file."}));
+    w.reset();
+  }
+  ::sigaction(SIGXFSZ, &saved, nullptr);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -113,6 +115,44 @@ TEST_F(TempDirTest, FileAndFolderExistence) {
   EXPECT_FALSE(mFiles::FolderExists(dir_ / "missing"));
   EXPECT_FALSE(mFiles::FileExists(fs::path()));
   EXPECT_FALSE(mFiles::FolderExists(fs::path()));
+}
+
+// A file's identity tells it apart from every later state another program
+// may leave: another file renamed into its place (even of the same bytes),
+// other bytes of another length, a later modification time.  Reading it,
+// its permissions and a link to it change nothing.
+TEST_F(TempDirTest, FileIdentityChangesWithTheFileItsSizeOrItsModificationTime) {
+  const fs::path file = WriteFile("ws.WS1", "v4.0\ntitle\n");
+  const auto first = mFiles::GetFileIdentity(file);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 11);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(first->inode, static_cast<std::uint64_t>(st.st_ino));
+  EXPECT_EQ(first->modifiedNanoseconds, st.st_mtim.tv_nsec);
+
+  { std::ifstream in(file); std::string line; std::getline(in, line); }
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(file, dir_ / "link.WS1");
+  EXPECT_EQ(mFiles::GetFileIdentity(file), first);
+  EXPECT_EQ(mFiles::GetFileIdentity(dir_ / "link.WS1"), first);
+
+  const auto modified = fs::last_write_time(file);
+  const std::function<void()> changes[] = {
+      [&] { fs::rename(WriteFile("saving", "v4.0\ntitle\n"), file); },
+      [&] { WriteFile("ws.WS1", "v4.0\ntitle 2\n"); },
+      [&] { fs::last_write_time(file, modified + std::chrono::nanoseconds(1000)); },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    WriteFile("ws.WS1", "v4.0\ntitle\n");
+    fs::last_write_time(file, modified);
+    const auto before = mFiles::GetFileIdentity(file);
+    changes[i]();
+    EXPECT_NE(mFiles::GetFileIdentity(file), before);
+  }
+  EXPECT_FALSE(mFiles::GetFileIdentity(dir_ / "missing"));
+  EXPECT_FALSE(mFiles::GetFileIdentity(fs::path()));
 }
 
 TEST_F(TempDirTest, IsWriteOK) {

@@ -4,7 +4,10 @@
 
 #include "import/Exporter.h"
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -436,6 +439,109 @@ TEST_F(WriteBack, ASaveThatFailsOnCloseIsReportedAndTheWindowCloses) {
       EXPECT_EQ(Bytes(ws), opened);
     }
   }
+}
+
+// How another program (the suite) changes the worksheet while the window
+// shows it: the title edited, and the file saved anew through a file
+// renamed into place, or rewritten in place (the same size with a later
+// modification time, or another size).
+enum class OtherProgram { RenamedIntoPlace, InPlaceSameSize, InPlaceOtherSize };
+
+// The worksheet's bytes after another program edited its title, as `how` writes them.
+std::string EditedByAnotherProgram(const fs::path& ws, OtherProgram how) {
+  std::string text = Bytes(ws);
+  const std::size_t start = text.find('\n') + 1;
+  const std::size_t end = text.find('\n', start);
+  std::string title = std::string(53, ' ') + "Edited by the suite Title";
+  if (how == OtherProgram::InPlaceOtherSize) title += " (and its label)";
+  text.replace(start, end - start, title);
+  if (how == OtherProgram::RenamedIntoPlace) {
+    const fs::path saving = ws.parent_path() / "suite-saving.tmp";
+    std::ofstream(saving, std::ios::binary) << text;
+    fs::rename(saving, ws);
+  } else {
+    const auto modified = fs::last_write_time(ws);
+    std::ofstream(ws, std::ios::binary | std::ios::trunc) << text;
+    // The clock's next tick: a rewrite within the same tick and of the same
+    // size cannot be told from the file the window wrote.
+    if (how == OtherProgram::InPlaceSameSize) fs::last_write_time(ws, modified + std::chrono::seconds(1));
+  }
+  return text;
+}
+
+// A worksheet that another program changed after the window read or last
+// wrote it keeps the other program's bytes, whichever way the window
+// closes, and the user is told; a worksheet nobody else touched is written.
+TEST_F(WriteBack, AWorksheetChangedByAnotherProgramIsNotWrittenOver) {
+  const std::function<void(view::ViewState&)> closes[] = {
+      [](view::ViewState& s) { s.CancelClose(); },
+      [](view::ViewState& s) { s.CloseButtonPushed(); },
+      [](view::ViewState& s) { s.UseThisOrientation(); },
+  };
+  const std::optional<OtherProgram> changes[] = {std::nullopt, OtherProgram::RenamedIntoPlace,
+                                                 OtherProgram::InPlaceSameSize, OtherProgram::InPlaceOtherSize};
+  for (std::size_t c = 0; c < std::size(closes); ++c) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE("close " + std::to_string(c) + ", change " +
+                   (change ? std::to_string(static_cast<int>(*change)) : std::string("none")));
+      state.m_bIsClosePushed = state.m_bIsUseThisButtonPushed = false;
+      renderer.objects.Reset();
+      renderer.grids.Reset();
+      const fs::path ws = Worksheet("noncrystal.WS1");
+      ShowFromSuite(ws);
+      ASSERT_EQ(state.m_clWS->CheckModelViewState(ws), State::OPENED);
+      Turn();
+      messages.shown.clear();
+      messages.answers = {platform::Answer::Yes};
+      const std::string others = change ? EditedByAnotherProgram(ws, *change) : std::string();
+      closes[c](state);
+      state.CancelClose();  // the closing that follows
+      EXPECT_FALSE(state.m_isLoaded);
+      if (change) {
+        EXPECT_EQ(Bytes(ws), others);
+        EXPECT_EQ(messages.shown, std::vector<std::string>{fs::absolute(ws).string() + view::kChangedByAnotherProgram});
+      } else {
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+        EXPECT_EQ(Read(ws)->CheckModelViewState(ws), State::CHANGED);
+        EXPECT_EQ(Read(ws)->Title, "Gold nanoparticle, non-crystal test");
+      }
+    }
+  }
+}
+
+// A change made while the model is being loaded: the save that records the
+// opening is left out without a word, and the closing tells of it.  The
+// file as the window last wrote it is written again.
+TEST_F(WriteBack, TheWorksheetIsComparedWithWhatTheViewLastReadOrWrote) {
+  const fs::path ws = Worksheet("noncrystal.WS1");
+  state.m_isStandAlone = false;
+  state.SetWSfile(ws);
+  const std::string others = EditedByAnotherProgram(ws, OtherProgram::RenamedIntoPlace);
+  auto scene = std::make_shared<ModelOpenGL>();
+  ASSERT_TRUE(scene->InitializeWithWS(nullptr, ws, false));
+  Show(scene, false);
+  state.m_isLoaded = true;
+  EXPECT_EQ(Bytes(ws), others);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+  state.UseThisOrientation();
+  EXPECT_EQ(Bytes(ws), others);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{fs::absolute(ws).string() + view::kChangedByAnotherProgram});
+
+  // Read again (the suite hands it over once more): the window's own saves
+  // follow each other, each compared with the one before.
+  messages.shown.clear();
+  state.m_bIsUseThisButtonPushed = false;
+  renderer.objects.Reset();
+  renderer.grids.Reset();
+  ShowFromSuite(ws);
+  for (int i = 0; i < 3; ++i) {
+    state.m_isLoaded = true;
+    Turn();
+    state.UpdateWS(true);
+    EXPECT_EQ(Read(ws)->Title, "Edited by the suite");
+  }
+  EXPECT_EQ(Read(ws)->CheckModelViewState(ws), State::CHANGED);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
 }
 
 TEST_F(WriteBack, AnUntouchedViewNeverAsksWhateverTheStoredTranslation) {

@@ -6,6 +6,8 @@
 #include "FakeMessages.h"
 #include "WorkSheetTestSupport.h"
 #include "platform/RuntimeException.h"
+#include "platform/Process.h"
+#include "util/FileHelpers.h"
 #include "util/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -838,6 +841,124 @@ TEST_F(WorkSheetFile, HardLinkedWorksheetIsWrittenInPlace) {
     EXPECT_EQ(FileId(target), inode);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"link.WS1", "other name.WS1", "ws.WS1"}));
+  }
+}
+
+// ---- Saves cut short -------------------------------------------------------------
+
+namespace {
+
+// Runs `save` in a child process whose files may not grow past `limit`
+// bytes, with SIGXFSZ ignored as the program ignores it: the child's exit
+// code, or -1 when a signal ended it.
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& save) {
+  const pid_t child = ::fork();
+  if (child < 0) return -2;
+  if (child == 0) {
+    platform::IgnoreFileSizeLimitSignal();
+    const struct rlimit l {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(100);
+    ::_exit(save());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `size` bytes of numbered lines starting with `tag`, each line end included
+// where it fits, so that any mix of two such texts shows.
+std::string NumberedText(const std::string& tag, std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += tag + " line " + std::to_string(i) + "\n";
+  text.resize(size);
+  return text;
+}
+
+}  // namespace
+
+// Saves stopped by the file-size limit (a full disk stops them the same
+// way): through a new file the worksheet stays as it was and the new file
+// goes at once; written in place (a second hard link, or no new file
+// possible beside it) the old bytes, length and modification time are put
+// back.  Within the limit the saves go through as ever.
+TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
+  constexpr rlim_t kLimit = 2048;
+  enum How { Beside, SecondLink, NoNewFile };
+  struct Case {
+    const char* name;
+    std::size_t oldSize;
+    std::size_t newSize;
+    How how;
+    worksheet::WriteResult result;
+  };
+  using worksheet::WriteResult;
+  const Case cases[] = {
+      {"through a new file", 500, 6000, Beside, WriteResult::NotWritten},
+      {"through a new file, the old one already past the limit", 3000, 2500, Beside, WriteResult::NotWritten},
+      {"in place, a second hard link", 2048 + 181, 6000, SecondLink, WriteResult::NotWritten},
+      {"in place, no new file beside it", 1000, 6000, NoNewFile, WriteResult::NotWritten},
+      {"in place, the old file past the limit, a shorter text", 3000, 2500, SecondLink, WriteResult::NotWritten},
+      {"in place, a shorter text within the limit", 3000, 1000, SecondLink, WriteResult::Done},
+      {"in place, a longer text within the limit", 1000, 2000, NoNewFile, WriteResult::Done},
+      {"through a new file within the limit", 500, 2000, Beside, WriteResult::Done},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    fs::create_directories(folder);
+    const fs::path target = folder / "ws.WS1";
+    const fs::path other = folder / "other.WS1";
+    const std::string oldBytes = NumberedText("v4.0 old", c.oldSize);
+    const std::string newText = NumberedText("v4.0 new", c.newSize);
+    WriteBytes(target, oldBytes);
+    if (c.how == SecondLink) fs::create_hard_link(target, other);
+    const auto before = mFiles::GetFileIdentity(target);
+    ASSERT_TRUE(before);
+
+    const int code = UnderFileSizeLimit(kLimit, [&] {
+      const auto refuse = [](const char*) {
+        errno = EACCES;
+        return -1;
+      };
+      return static_cast<int>(c.how == NoNewFile ? worksheet::WriteWholeFile(target, newText, refuse)
+                                                 : worksheet::WriteWholeFile(target, newText));
+    });
+    ASSERT_EQ(code, static_cast<int>(c.result)) << "-1: ended by a signal";
+
+    const std::string expected = c.result == WriteResult::Done ? newText : oldBytes;
+    EXPECT_EQ(ReadBytes(target), expected);
+    if (c.how == SecondLink) EXPECT_EQ(ReadBytes(other), expected);
+    if (c.result != WriteResult::Done) EXPECT_EQ(mFiles::GetFileIdentity(target), before);
+    if (c.how != Beside) EXPECT_EQ(FileId(target), before->inode);
+    // No new file is left beside the worksheet.
+    EXPECT_EQ(Names(folder), c.how == SecondLink ? (std::vector<std::string>{"other.WS1", "ws.WS1"})
+                                                 : std::vector<std::string>{"ws.WS1"});
+  }
+}
+
+// A save cut short is reported as every failed write is, and the worksheet
+// document can be saved again once there is room.
+TEST_F(WorkSheetFile, ASaveCutShortIsReportedAsAFailedWrite) {
+  WorkSheet1 ws;
+  FillHeader(ws);
+  ws.ModelView = NumberedText("Si 0.125 0.25 0.5", 6000);
+  for (const bool secondLink : {false, true}) {
+    SCOPED_TRACE(secondLink ? "in place" : "through a new file");
+    const fs::path folder = dir / (secondLink ? "linked" : "single");
+    fs::create_directories(folder);
+    const fs::path target = folder / "ws.WS1";
+    const std::string oldBytes = NumberedText("v4.0 old", 1500);
+    WriteBytes(target, oldBytes);
+    if (secondLink) fs::create_hard_link(target, folder / "other.WS1");
+    const int code = UnderFileSizeLimit(2048, [&] {
+      if (ws.SaveToFile(target)) return 10;
+      return messages.shown == std::vector<std::string>{"Writing to a file was failed."} ? 0 : 11;
+    });
+    EXPECT_EQ(code, 0) << "10: reported as saved, 11: another message, -1: ended by a signal";
+    EXPECT_EQ(ReadBytes(target), oldBytes);
+    EXPECT_EQ(Names(folder).size(), secondLink ? 2u : 1u);
+    ASSERT_TRUE(ws.SaveToFile(target));
+    EXPECT_EQ(ReadBytes(target), ws.ComposeFileText());
   }
 }
 
