@@ -50,8 +50,8 @@
 // error.
 #include "crystal/Atom.h"
 #include "import/CIFImporterException.h"
-#include "import/CartesianPositions.h"
 #include "import/CIFTokenizer.h"
+#include "import/CartesianPositions.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <array>
