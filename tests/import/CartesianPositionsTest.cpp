@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +172,37 @@ TEST(CartesianCifImport, TheBlocksMatrixInEitherSpellingAnywhereInTheBlock) {
     EXPECT_EQ(m->WorkSheet1->GetImportConvToFracUnit(), WorkSheet1::eImportConvToFracUnit::Angstrom);
     EXPECT_EQ(m->WorkSheet1->Cell, (Cell{4, 5, 8, 90, 90, 90}));
   }
+}
+
+TEST(CartesianCifImport, APdbEntryInItsOwnLayout) {
+  // The header of PDB entry 4INS (its cell, H 3, and its rounded matrix)
+  // followed by atoms in the columns of a PDB entry.
+  std::ifstream in(std::filesystem::path(LUMIVANE_TEST_DATA) / "PDB_4INS_head.cif", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  text += "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+          "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n"
+          "_atom_site.label_entity_id\n_atom_site.label_seq_id\n_atom_site.pdbx_PDB_ins_code\n"
+          "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+          "_atom_site.B_iso_or_equiv\n_atom_site.pdbx_formal_charge\n_atom_site.auth_seq_id\n"
+          "_atom_site.auth_comp_id\n_atom_site.auth_asym_id\n_atom_site.auth_atom_id\n"
+          "_atom_site.pdbx_PDB_model_num\n"
+          "ATOM   1    N N   . GLY A 1 1  ? 27.255 -0.710 81.585 1.00 21.59 ? 1  GLY A N   1\n"
+          "ATOM   2    C CA  . GLY A 1 1  ? 26.004 -0.121 81.113 1.00 20.00 ? 1  GLY A CA  1\n"
+          "#\n";
+  const auto m = Imported(text);
+  ASSERT_EQ(m->Atoms.size(), 2u);
+  EXPECT_EQ(m->Atoms[0].Name, "N");
+  EXPECT_EQ(m->Atoms[1].Type, 6);
+  // Worked out by hand from the cell 82.5, 82.5, 34, 90, 90, 120.
+  for (std::size_t k = 0; k < 2; ++k) {
+    const Point p = k == 0 ? kInsulinFraction : Point{0.314353220, -0.001693561, 2.385676471};
+    EXPECT_NEAR(m->Atoms[k].X, p[0], 1e-8);
+    EXPECT_NEAR(m->Atoms[k].Y, p[1], 1e-8);
+    EXPECT_NEAR(m->Atoms[k].Z, p[2], 1e-8);
+  }
+  EXPECT_EQ(m->Myname, "4INS");
+  EXPECT_TRUE(m->WorkSheet1->IsPhysicalScale);
 }
 
 TEST(CartesianCifImport, FractionsAreTakenAsTheyAre) {
