@@ -169,6 +169,30 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
       {"_space_group_ssg_name_it", Field::SsgName},
       {"_space_group_ssg_name_wjj", Field::SsgName},
       {"_space_group_symop_ssg_operation_algebraic", Field::SsgOp},
+      {"_atom_sites_fract_transf_matrix[1][1]", Field::TransfM11},
+      {"_atom_sites_fract_transf_matrix[1][2]", Field::TransfM12},
+      {"_atom_sites_fract_transf_matrix[1][3]", Field::TransfM13},
+      {"_atom_sites_fract_transf_matrix[2][1]", Field::TransfM21},
+      {"_atom_sites_fract_transf_matrix[2][2]", Field::TransfM22},
+      {"_atom_sites_fract_transf_matrix[2][3]", Field::TransfM23},
+      {"_atom_sites_fract_transf_matrix[3][1]", Field::TransfM31},
+      {"_atom_sites_fract_transf_matrix[3][2]", Field::TransfM32},
+      {"_atom_sites_fract_transf_matrix[3][3]", Field::TransfM33},
+      {"_atom_sites_fract_transf_vector[1]", Field::TransfV1},
+      {"_atom_sites_fract_transf_vector[2]", Field::TransfV2},
+      {"_atom_sites_fract_transf_vector[3]", Field::TransfV3},
+      {"_atom_sites_fract_tran_matrix_11", Field::TransfM11},
+      {"_atom_sites_fract_tran_matrix_12", Field::TransfM12},
+      {"_atom_sites_fract_tran_matrix_13", Field::TransfM13},
+      {"_atom_sites_fract_tran_matrix_21", Field::TransfM21},
+      {"_atom_sites_fract_tran_matrix_22", Field::TransfM22},
+      {"_atom_sites_fract_tran_matrix_23", Field::TransfM23},
+      {"_atom_sites_fract_tran_matrix_31", Field::TransfM31},
+      {"_atom_sites_fract_tran_matrix_32", Field::TransfM32},
+      {"_atom_sites_fract_tran_matrix_33", Field::TransfM33},
+      {"_atom_sites_fract_tran_vector_1", Field::TransfV1},
+      {"_atom_sites_fract_tran_vector_2", Field::TransfV2},
+      {"_atom_sites_fract_tran_vector_3", Field::TransfV3},
   };
   constexpr std::size_t kLongest = 48;
   if (tag.size() > kLongest) return Field::None;
@@ -199,6 +223,11 @@ std::string CIFImporter::Expected(Field f) {
   case Field::CellAlpha: return "a number for _cell_angle_alpha";
   case Field::CellBeta: return "a number for _cell_angle_beta";
   case Field::CellGamma: return "a number for _cell_angle_gamma";
+  case Field::TransfM11: case Field::TransfM12: case Field::TransfM13:
+  case Field::TransfM21: case Field::TransfM22: case Field::TransfM23:
+  case Field::TransfM31: case Field::TransfM32: case Field::TransfM33:
+  case Field::TransfV1: case Field::TransfV2: case Field::TransfV3:
+    return "a number for _atom_sites_fract_tran (the conversion of Cartesian positions into fractions)";
   default: return "a number";
   }
 }
@@ -308,6 +337,8 @@ void CIFImporter::ClearBlockFindings() {
   superspace_ = false;
   unknownPosition_ = false;
   leftOut_ = 0;
+  cartesianAtom_ = fractionalAtom_ = false;
+  fractTransf_.Clear();
 }
 
 void CIFImporter::ResetForBlock() {
@@ -569,6 +600,7 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     const double v = unknown ? 0.0 : Number(value, f);
     SetAttribute(1 + axis);
     pActiveAtom.SetXYZ(axis, v);
+    (f == Field::FractX || f == Field::FractY || f == Field::FractZ ? fractionalAtom_ : cartesianAtom_) = true;
     // An atom whose place is not known is not drawn anywhere.
     if (unknown) unknownPosition_ = true;
     return;
@@ -640,6 +672,20 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::HMName:
     hmName_.assign(value);
     return;
+  case Field::TransfM11: case Field::TransfM12: case Field::TransfM13:
+  case Field::TransfM21: case Field::TransfM22: case Field::TransfM23:
+  case Field::TransfM31: case Field::TransfM32: case Field::TransfM33:
+  case Field::TransfV1: case Field::TransfV2: case Field::TransfV3: {
+    // A place-holder leaves the entry not given.
+    std::optional<double> entry;
+    if (!IsPlaceHolder(value)) entry = Number(value, f);
+    const auto k = static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::TransfM11);
+    if (k < 9)
+      fractTransf_.matrix[k] = entry;
+    else
+      fractTransf_.vector[k - 9] = entry;
+    return;
+  }
   }
 }
 
@@ -669,6 +715,7 @@ Atom& CIFImporter::pNewAtom() {
     NewAtom(std::move(pActiveAtom), progress);
   }
   unknownPosition_ = false;
+  cartesianAtom_ = fractionalAtom_ = false;
   pActiveAtom = Atom{};
   pHasActiveAtom = true;
   pAtomSetd.fill(false);

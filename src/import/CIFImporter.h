@@ -23,7 +23,9 @@
 // atom columns, IsPhysicalScale with the import unit Angstrom.  Numbers are
 // read with Val, so a standard uncertainty in parentheses is ignored and the
 // place-holders '?' and '.' read as 0 (but leave an atom's coordinate
-// unknown).
+// unknown).  Atoms leave with their coordinates as read: Cartesian ones in
+// Angstrom, which a receiver turns into fractions once the block's cell and
+// its own conversion (GivenFractTransf) are known.
 //
 // The reading stops at once when IsCanceled answers true (it is asked after
 // every block-level token and every loop value); what was read is still
@@ -54,6 +56,7 @@
 #include "crystal/Atom.h"
 #include "import/CIFImporterException.h"
 #include "import/CIFTokenizer.h"
+#include "import/CartesianPositions.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <array>
@@ -124,6 +127,14 @@ protected:
   // Delivers the last atom of the block, if one was started.
   void pUpdateLastAtom();
 
+  // While NewAtom hands out an atom: true when its coordinates came from
+  // Cartesian columns alone (lengths in Angstrom, still to be turned into
+  // fractions); an atom with a fractional coordinate is taken as fractional.
+  bool DeliveredAtomIsCartesian() const { return cartesianAtom_ && !fractionalAtom_; }
+  // What the block read gives of its own conversion of Cartesian positions
+  // into fractions (the entries given so far).
+  const import::FractTransf& GivenFractTransf() const { return fractTransf_; }
+
   Atom pActiveAtom;
   bool pHasActiveAtom = false;
   std::array<bool, 7> pAtomSetd{};
@@ -149,6 +160,11 @@ private:
     HMName,
     SsgName,
     SsgOp,
+    // The block's conversion of Cartesian positions into fractions.
+    TransfM11, TransfM12, TransfM13,
+    TransfM21, TransfM22, TransfM23,
+    TransfM31, TransfM32, TransfM33,
+    TransfV1, TransfV2, TransfV3,
   };
   static Field FieldOf(std::string_view tag);
   // What a value of item f must be, for messages: "a number for ...".
@@ -209,4 +225,7 @@ private:
   bool superspace_ = false;       // a superspace group is named or operated
   bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
   std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
+  bool cartesianAtom_ = false;    // the active atom has a Cartesian coordinate
+  bool fractionalAtom_ = false;   // the active atom has a fractional coordinate
+  import::FractTransf fractTransf_;  // the block's Cartesian-to-fraction conversion
 };

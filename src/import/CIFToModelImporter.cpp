@@ -7,6 +7,8 @@
 #include "util/Formatting.h"
 #include "util/LoopProgress.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 // --- CIFToModelImporter ------------------------------------------------------
@@ -14,6 +16,7 @@
 void CIFToModelImporter::ImportToModel(const std::filesystem::path& f, Model& m) {
   pDst = &m;
   m.FileRef = f;
+  cartesian_.clear();
   room_.emplace(m.Atoms);
   struct Release {
     std::optional<import::AtomRoom>& room;
@@ -37,6 +40,13 @@ void CIFToModelImporter::NewAtom(Atom&& a, double progress) {
   auto& atoms = Destination().Atoms;
   if (room_) room_->MakeRoomForOne();
   atoms.push_back(std::move(a));
+  if (DeliveredAtomIsCartesian()) {
+    const std::size_t i = atoms.size() - 1;
+    if (!cartesian_.empty() && cartesian_.back().second == i)
+      cartesian_.back().second = i + 1;
+    else
+      cartesian_.emplace_back(i, i + 1);
+  }
   ++pCount;
   if (pTicks < platform::Microseconds()) {
     Idle(pCount, progress);
@@ -49,7 +59,28 @@ void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) {
   // The model is named after the block that was read, whatever blocks
   // follow it.
   if (ws) m.Myname = ws->Title;
+  if (ws) CartesianToFractions(*ws);
   m.WorkSheet1 = std::move(ws);
+}
+
+void CIFToModelImporter::CartesianToFractions(const WorkSheet1& ws) {
+  if (cartesian_.empty()) return;
+  // An impossible cell has been refused by the reader, unless the reading
+  // was cancelled: then the positions are left as they are.
+  const import::CartesianToFractional conversion(ws.Cell, GivenFractTransf());
+  if (!conversion.Valid()) return;
+  auto& atoms = Destination().Atoms;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  for (const auto& [first, last] : cartesian_) {
+    for (std::size_t i = first; i < last && i < atoms.size(); ++i) {
+      Atom& a = atoms[i];
+      conversion.Apply(a.X, a.Y, a.Z);
+      if (!(std::fabs(a.X) <= kMax && std::fabs(a.Y) <= kMax && std::fabs(a.Z) <= kMax))
+        throw CIFImporterException("The Cartesian position of " + (a.Name.empty() ? "an atom" : "the atom " + a.Name) +
+                                   " in the CIF file lies too far outside its cell.");
+    }
+  }
+  cartesian_.clear();
 }
 
 // --- CIFToModelImporterSub ---------------------------------------------------

@@ -10,7 +10,11 @@
 //                           once the reading is over, when Myname becomes the
 //                           name of the block that was read.  After an atom it
 //                           raises Idle, at most once every 0.2 s (the first
-//                           atom always raises it);
+//                           atom always raises it).  Atoms given by Cartesian
+//                           positions are turned into fractions of the cell
+//                           when the worksheet comes, with the block's own
+//                           conversion where it gives one (CartesianPositions.h);
+//                           the worksheet keeps what the reader set;
 //   CIFToModelImporterSub   drives the progress sheet from Start, Idle and
 //                           Finish, and answers the reader's IsCanceled from
 //                           the sheet's Cancel;
@@ -38,6 +42,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Model;
 namespace ProgressWindow {
@@ -78,8 +84,16 @@ private:
   // The model being filled; throws NilObjectException when there is none.
   Model& Destination() const;
 
+  // The atoms of `ws`'s block given by Cartesian positions, turned into
+  // fractions of its cell.  Throws CIFImporterException for a position that
+  // lies too far outside the cell for a float.
+  void CartesianToFractions(const WorkSheet1& ws);
+
   // Room in the model's atom array, for one ImportToModel.
   std::optional<import::AtomRoom> room_;
+  // The runs [first, last) of the model's atoms that still hold Cartesian
+  // positions.
+  std::vector<std::pair<std::size_t, std::size_t>> cartesian_;
 };
 
 class CIFToModelImporterSub : public CIFToModelImporter {

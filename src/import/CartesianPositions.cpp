@@ -1,0 +1,48 @@
+#include "import/CartesianPositions.h"
+
+#include "import/UnitCellCheck.h"
+
+#include <gemmi/unitcell.hpp>
+
+#include <cmath>
+
+namespace import {
+
+struct CartesianToFractional::Impl {
+  gemmi::UnitCell cell;
+};
+
+CartesianToFractional::CartesianToFractional(const std::array<double, 6>& cell, const FractTransf& given) {
+  // gemmi refuses an impossible cell with an exception; such a cell gives
+  // no conversion here.
+  if (!InvalidCellMessage(cell, "CIF file").empty()) return;
+  impl_ = std::make_unique<Impl>();
+  impl_->cell.set(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+
+  gemmi::Transform own = impl_->cell.frac;
+  bool wholeMatrix = true;
+  for (const auto& entry : given.matrix) wholeMatrix = wholeMatrix && entry.has_value();
+  if (wholeMatrix) {
+    gemmi::Mat33 m;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = *given.matrix[static_cast<std::size_t>(3 * i + j)];
+    const double det = m.determinant();
+    if (std::isfinite(det) && det != 0.0) own.mat = m;
+  }
+  for (int i = 0; i < 3; ++i) own.vec.at(i) = given.vector[static_cast<std::size_t>(i)].value_or(0.0);
+  // Keeps the cell's own matrices when the block's agree with them to the
+  // digits such files carry.
+  impl_->cell.set_matrices_from_fract(own);
+}
+
+CartesianToFractional::~CartesianToFractional() = default;
+
+void CartesianToFractional::Apply(double& x, double& y, double& z) const {
+  if (!impl_) return;
+  const gemmi::Fractional f = impl_->cell.fractionalize(gemmi::Position(x, y, z));
+  x = f.x;
+  y = f.y;
+  z = f.z;
+}
+
+}  // namespace import
