@@ -27,6 +27,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
@@ -120,7 +122,7 @@ BandButton::BandButton(int index, QWidget* parent) : QPushButton(parent), Index(
 
 // ------------------------------------------------------------------ Surface
 
-Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owner) {
+QSurfaceFormat Surface::Format() {
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRedBufferSize(8);
   format.setGreenBufferSize(8);
@@ -128,7 +130,11 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
   format.setDepthBufferSize(24);
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  setFormat(format);
+  return format;
+}
+
+Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owner) {
+  setFormat(Format());
   setMouseTracking(true);
   // The measured program logs every frame that reaches the screen.
   if (platform::TimingLogOn())
@@ -136,12 +142,17 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
             [this] { platform::TimingMark(m_bModelFrame ? "frame model" : "frame"); });
 }
 
+bool Surface::HasContext() const { return context() != nullptr && context()->isValid(); }
+
 void Surface::initializeGL() {
+  // A surface without a usable context sets nothing and draws nothing.
+  if (!HasContext()) return;
   // A new context: the fixed state again, and every cached list anew.
   m_clOwner->pInitializeContext();
 }
 
 void Surface::paintGL() {
+  if (!HasContext() || !m_clOwner->m_bOpenGLStateSet) return;
   const qreal ratio = devicePixelRatioF();
   const OpenGLModule::OpenGLRender::Frame frame =
       m_clOwner->pNextFrame(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
@@ -213,7 +224,7 @@ wModelViewOpenGL::wModelViewOpenGL()
 
 wModelViewOpenGL::~wModelViewOpenGL() {
   // The drawer frees its GL objects in the surface's context.
-  if (OpenGLSurface1->context()) OpenGLSurface1->makeCurrent();
+  if (OpenGLSurface1->HasContext()) OpenGLSurface1->makeCurrent();
   m_clRender.reset();
 }
 
@@ -377,15 +388,43 @@ void wModelViewOpenGL::Event_Paint() {
   emit FirstPainted();
 }
 
-void wModelViewOpenGL::OpenGLInit() {
+bool wModelViewOpenGL::OpenGLAvailable() {
+  static const bool available = [] {
+    // QOpenGLWidget draws nothing on the platforms without windows, and
+    // their windows cannot be flushed.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    QOpenGLContext context;
+    context.setFormat(Surface::Format());
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    // The frames draw with the fixed-function calls.
+    bool drawing = true;
+    try {
+      OpenGLModule::CurrentGL();
+    } catch (const std::exception&) {
+      drawing = false;
+    }
+    context.doneCurrent();
+    return drawing;
+  }();
+  return available;
+}
+
+bool wModelViewOpenGL::OpenGLInit() {
+  if (!OpenGLAvailable()) return false;
   // The renderer exists from construction; the state goes into every
   // context of the surface (initializeGL), now if it exists already.
-  if (OpenGLSurface1->context()) {
+  if (OpenGLSurface1->HasContext()) {
     OpenGLSurface1->makeCurrent();
     m_clRender->InitializeContext();
     m_bOpenGLStateSet = true;
     OpenGLSurface1->doneCurrent();
   }
+  return true;
 }
 
 void wModelViewOpenGL::pInitializeContext() {
@@ -691,6 +730,8 @@ bool wModelViewOpenGL::pOnScreen() {
 }
 
 QImage wModelViewOpenGL::pCapture() {
+  // Nothing was drawn without a context.
+  if (!OpenGLSurface1->HasContext()) return QImage();
   const std::shared_ptr<Picture> picture = OpenGLModule::GetPictureFromOpenGLSurface(*OpenGLSurface1);
   OpenGLSurface1->doneCurrent();
   return picture ? picture->Image : QImage();

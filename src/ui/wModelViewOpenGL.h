@@ -41,11 +41,20 @@ namespace wModelViewOpenGL {
 
 class wModelViewOpenGL;
 
+// What the program says when no usable OpenGL can draw the model.
+inline constexpr const char* kNoOpenGLMessage = "OpenGL is not available; Lumivane cannot draw the model.";
+
 // The window's OpenGL surface: draws one frame of the view on every paint.
 class Surface : public QOpenGLWidget {
   Q_OBJECT
 public:
   explicit Surface(wModelViewOpenGL* owner);
+
+  // The format of the surface's contexts: 8 bits a colour, 24 depth bits,
+  // double-buffered, the compatibility profile.
+  static QSurfaceFormat Format();
+  // The surface has a context that it can draw into.
+  bool HasContext() const;
 
 protected:
   void initializeGL() override;
@@ -85,8 +94,14 @@ public:
   ~wModelViewOpenGL() override;
 
   // Makes the renderer and asks for the fixed OpenGL state, which every
-  // context of the surface receives in initializeGL.
-  void OpenGLInit();
+  // context of the surface receives in initializeGL.  False, with nothing
+  // set, when there is no usable OpenGL (OpenGLAvailable): the window must
+  // then not be shown, since nothing could draw it.
+  bool OpenGLInit();
+  // OpenGL can draw the surface: the platform draws windows (offscreen and
+  // minimal have none to show) and a context of the surface's format can be
+  // made and made current.  Checked once per run.
+  static bool OpenGLAvailable();
   // Stores the start mode and disables the crystal-setting pop-up.
   void SetStandAlone(bool flag);
   // Replaces the window's worksheet document with a new one and reads the
