@@ -218,7 +218,18 @@ void App::Event_Open() {
   m_isStandAlone = true;
   m_fiWSPath.clear();
   wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
-  window->OpenGLInit();
+  if (!window->OpenGLInit()) {
+    // Nothing could draw the window: it is never shown.
+    delete window;
+    std::cerr << wModelViewOpenGL::kNoOpenGLMessage << std::endl;
+    // A platform without windows shows no box that nobody could answer.
+    const QString platform = platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+      MsgBox(wModelViewOpenGL::kNoOpenGLMessage);
+    Quitting = true;
+    exit(1);
+    return;
+  }
   window->show();
   window->SetStandAlone(m_isStandAlone);
   // Files and the suite's worksheet from the command line arrive once the

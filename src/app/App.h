@@ -70,7 +70,10 @@ public:
   // ---- Events -----------------------------------------------------------
 
   // Once, at start-up: the cursors, the suite's folders, the element table,
-  // stand-alone mode, and the model-view window set up and shown.
+  // stand-alone mode, and the model-view window set up and shown.  Without
+  // a usable OpenGL the window is not shown: the program says so (on
+  // standard error, and in a message box where the platform shows windows)
+  // and ends with status 1.
   void Event_Open();
   // A file handed to the program (launch, later, or dropped on the window).
   void OpenDocument(const std::filesystem::path& item) override;

@@ -38,6 +38,8 @@ std::shared_ptr<Picture> GetPictureFromOpenGLSurface(QOpenGLWidget& surface) {
   const qreal ratio = surface.devicePixelRatioF();
   const int w = static_cast<int>(std::lround(surface.width() * ratio));
   const int h = static_cast<int>(std::lround(surface.height() * ratio));
+  // A surface without a context has never drawn anything.
+  if (surface.context() == nullptr || !surface.context()->isValid()) return nullptr;
   surface.makeCurrent();
   if (surface.format().samples() > 0) {
     // A multisampled framebuffer cannot be read directly; Qt resolves it.

@@ -28,7 +28,8 @@ std::size_t CaptureBufferSize(int w, int h);
 QImage PictureFromBottomUpBGR(std::span<const std::uint8_t> rows, int w, int h);
 
 // The picture of what `surface` shows, at its size in device pixels.  Makes
-// the surface's context current and leaves it current.
+// the surface's context current and leaves it current.  Nullptr for a
+// surface without a usable context.
 std::shared_ptr<Picture> GetPictureFromOpenGLSurface(QOpenGLWidget& surface);
 
 }  // namespace OpenGLModule

@@ -27,6 +27,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
@@ -62,7 +64,6 @@ private:
 constexpr int kWidth = 624;
 constexpr int kHeight = 403;
 constexpr int kSurfaceHeight = 353;
-constexpr int kBandMargin = 8;
 
 QPointer<wModelViewOpenGL> g_clWindow;
 
@@ -101,9 +102,9 @@ public:
     // Built beside the drawn meshes, which frames go on using until the new
     // ones are complete.
     if (R().PrepareDrawData(platform::AsWindow(&m_w), nH, nV, spheres)) return true;
-    m_w.m_iVisibleAtoms = spheres.GetVisibleSize();
-    m_w.m_iFaces = OpenGLModule::MeshShape{nH, nV}.TriangleCount();
-    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.m_iVisibleAtoms));
+    m_w.nVisibleAtom = spheres.GetVisibleSize();
+    m_w.nFace = OpenGLModule::MeshShape{nH, nV}.TriangleCount();
+    if (platform::TimingLogOn()) platform::TimingMark("spheres " + std::to_string(m_w.nVisibleAtom));
     return false;
   }
 
@@ -120,7 +121,7 @@ BandButton::BandButton(int index, QWidget* parent) : QPushButton(parent), Index(
 
 // ------------------------------------------------------------------ Surface
 
-Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owner) {
+QSurfaceFormat Surface::Format() {
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRedBufferSize(8);
   format.setGreenBufferSize(8);
@@ -128,7 +129,11 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
   format.setDepthBufferSize(24);
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  setFormat(format);
+  return format;
+}
+
+Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owner) {
+  setFormat(Format());
   setMouseTracking(true);
   // The measured program logs every frame that reaches the screen.
   if (platform::TimingLogOn())
@@ -136,18 +141,18 @@ Surface::Surface(wModelViewOpenGL* owner) : QOpenGLWidget(owner), m_clOwner(owne
             [this] { platform::TimingMark(m_bModelFrame ? "frame model" : "frame"); });
 }
 
+bool Surface::HasContext() const { return context() != nullptr && context()->isValid(); }
+
 void Surface::initializeGL() {
+  // A surface without a usable context sets nothing and draws nothing.
+  if (!HasContext()) return;
   // A new context: the fixed state again, and every cached list anew.
   m_clOwner->pInitializeContext();
 }
 
 void Surface::paintGL() {
-  const qreal ratio = devicePixelRatioF();
-  const OpenGLModule::OpenGLRender::Frame frame =
-      m_clOwner->pNextFrame(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
-  m_clOwner->m_clRender->DrawFrame(frame);
-  m_bModelFrame = frame.model;
-  m_clOwner->pFrameDrawn(frame);
+  if (!HasContext() || !m_clOwner->m_bOpenGLStateSet) return;
+  m_bModelFrame = !m_clOwner->OpenGLSurface1_Render(*this);
   m_clOwner->Event_Paint();
 }
 
@@ -156,24 +161,25 @@ void Surface::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   m_clOwner->m_pressModifiers = event->modifiers();
   const QPoint p = event->position().toPoint();
-  m_bPressed = m_clOwner->m_view.MouseDown(p.x(), p.y());
+  m_bPressed = m_clOwner->OpenGLSurface1_MouseDown(p.x(), p.y());
 }
 
 void Surface::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  if (m_bPressed) m_clOwner->m_view.MouseDrag(p.x(), p.y());
-  else m_clOwner->m_view.MouseMove(p.x(), p.y());
+  if (m_bPressed) m_clOwner->OpenGLSurface1_MouseDrag(p.x(), p.y());
+  else m_clOwner->OpenGLSurface1_MouseMove(p.x(), p.y());
 }
 
 void Surface::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !m_bPressed) return;
   m_bPressed = false;
-  m_clOwner->m_view.MouseUp();
+  const QPoint p = event->position().toPoint();
+  m_clOwner->OpenGLSurface1_MouseUp(p.x(), p.y());
 }
 
 void Surface::leaveEvent(QEvent* event) {
   QOpenGLWidget::leaveEvent(event);
-  m_clOwner->SetCursor(view::ViewCursor::Standard);
+  m_clOwner->OpenGLSurface1_MouseExit();
 }
 
 // --------------------------------------------------------- wModelViewOpenGL
@@ -193,9 +199,9 @@ wModelViewOpenGL::wModelViewOpenGL()
   m_clContent->setFont(platform::FontOfSize(platform::kSystemTextSize));
   setCentralWidget(m_clContent);
   pCreateControls();
-  // At least 350 by 300, and wide enough for the whole band: Close stays on
-  // screen with a margin as wide as the one left of the mode buttons.
-  m_clContent->setMinimumSize(std::max(350, pBandRight() + kBandMargin), 300);
+  // At least 350 by 300; Close may be cut at small widths, File > Close and
+  // the window's close box remain.
+  m_clContent->setMinimumSize(350, 300);
 
   // The content area is 624 by 403; the menu bar comes on top of it.
   resize(kWidth, kHeight + menuBar()->sizeHint().height());
@@ -204,8 +210,14 @@ wModelViewOpenGL::wModelViewOpenGL()
   AddMenuHandlers();
 
   // The view starts with a new, empty worksheet document, no worksheet file
-  // and drawing off.  The window's Open event: busy until the first view is set up, files of
-  // the CIF kind accepted, the pop-up disabled.
+  // and drawing off.
+  CrystalSetting_Open();
+  Event_Open();
+}
+
+void wModelViewOpenGL::Event_Open() {
+  // Busy until the first view is set up, files of the CIF kind accepted,
+  // the pop-up disabled.
   m_view.pInit = true;
   setAcceptDrops(true);
   CrystalSetting->setEnabled(false);
@@ -213,7 +225,7 @@ wModelViewOpenGL::wModelViewOpenGL()
 
 wModelViewOpenGL::~wModelViewOpenGL() {
   // The drawer frees its GL objects in the surface's context.
-  if (OpenGLSurface1->context()) OpenGLSurface1->makeCurrent();
+  if (OpenGLSurface1->HasContext()) OpenGLSurface1->makeCurrent();
   m_clRender.reset();
 }
 
@@ -225,7 +237,7 @@ void wModelViewOpenGL::pCreateControls() {
     bbDirection[i]->setObjectName(QStringLiteral("bbDirection%1").arg(i));
     bbDirection[i]->setText(QString::fromLatin1(axes[i]));
     bbDirection[i]->setFont(platform::FontOfSize(12));
-    connect(bbDirection[i], &QPushButton::clicked, this, [this, i] { m_view.ChangeViewAxis(i); });
+    connect(bbDirection[i], &QPushButton::clicked, this, [this, i] { bbDirection_Action(*bbDirection[i]); });
   }
 
   sSlider = new QSlider(Qt::Horizontal, c);
@@ -237,7 +249,7 @@ void wModelViewOpenGL::pCreateControls() {
   sSlider->setTracking(true);
   sSlider->setTickPosition(QSlider::NoTicks);
   sSlider->setEnabled(false);
-  connect(sSlider, &QSlider::valueChanged, this, [this](int v) { m_view.SliderValueChanged(v); });
+  connect(sSlider, &QSlider::valueChanged, this, [this] { sSlider_ValueChanged(*sSlider); });
 
   stProjectionConrol = new QLabel(QStringLiteral("Projection Control:"), c);
   stProjectionConrol->setObjectName(QStringLiteral("stProjectionConrol"));
@@ -252,12 +264,7 @@ void wModelViewOpenGL::pCreateControls() {
     tbSwitch[i]->setFont(platform::FontOfSize(12));
     tbSwitch[i]->setCheckable(true);
     tbSwitch[i]->setChecked(i == 0);
-    // One radio group: the pressed button is the mouse mode.
-    connect(tbSwitch[i], &QPushButton::clicked, this, [this, i] {
-      tbSwitch[m_view.pViewMode]->setChecked(false);
-      tbSwitch[i]->setChecked(true);
-      m_view.pViewMode = i;
-    });
+    connect(tbSwitch[i], &QPushButton::clicked, this, [this, i] { tbSwitch_Action(*tbSwitch[i]); });
   }
 
   OpenGLSurface1 = new Surface(this);
@@ -267,14 +274,7 @@ void wModelViewOpenGL::pCreateControls() {
   CloseButton = new QPushButton(QStringLiteral("Close"), c);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   CloseButton->setAutoDefault(false);
-  // Both buttons that end the program wait for a running job to end.
-  connect(CloseButton, &QPushButton::clicked, this, [this] {
-    platform::AfterJobs(this, [this] {
-      m_view.CloseButtonPushed();
-      if (AppServices* app = AppServices::Instance()) app->Quitting = true;
-      close();
-    });
-  });
+  connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButton_Action(); });
 
   PagePanel1 = new QStackedWidget(c);
   PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
@@ -302,13 +302,7 @@ void wModelViewOpenGL::pCreateControls() {
   UseThisButton->setObjectName(QStringLiteral("UseThisButton"));
   UseThisButton->setAutoDefault(false);
   UseThisButton->setGeometry(362 - 352, 365 - 355, 167, 25);
-  connect(UseThisButton, &QPushButton::clicked, this, [this] {
-    platform::AfterJobs(this, [this] {
-      m_view.UseThisOrientation();
-      if (AppServices* app = AppServices::Instance()) app->Quitting = true;
-      close();
-    });
-  });
+  connect(UseThisButton, &QPushButton::clicked, this, [this] { UseThisButton_Action(); });
 
   stCrystalSetting = new QLabel(QStringLiteral("Crystal Setting"), page0);
   stCrystalSetting->setObjectName(QStringLiteral("stCrystalSetting"));
@@ -337,13 +331,20 @@ void wModelViewOpenGL::pLayout() {
 
 int wModelViewOpenGL::pPanelWidth() const { return std::max(189, CrystalSetting->geometry().right() + 1); }
 
-int wModelViewOpenGL::pBandRight() const { return 352 + pPanelWidth() + 63; }
-
 void wModelViewOpenGL::ControlsEnabled(bool enabled) {
   for (QWidget* w : m_clContent->findChildren<QWidget*>()) w->setEnabled(enabled);
 }
 
 // ------------------------------------------------------------------ Frame
+
+bool wModelViewOpenGL::OpenGLSurface1_Render(Surface& surface) {
+  const qreal ratio = surface.devicePixelRatioF();
+  const OpenGLModule::OpenGLRender::Frame frame =
+      pNextFrame(static_cast<int>(surface.width() * ratio), static_cast<int>(surface.height() * ratio));
+  m_clRender->DrawFrame(frame);
+  pFrameDrawn(frame);
+  return !frame.model;
+}
 
 OpenGLModule::OpenGLRender::Frame wModelViewOpenGL::pNextFrame(int width, int height) {
   OpenGLModule::OpenGLRender::Frame frame;
@@ -369,23 +370,51 @@ void wModelViewOpenGL::pFrameDrawn(const OpenGLModule::OpenGLRender::Frame& fram
 }
 
 void wModelViewOpenGL::Event_Paint() {
-  if (m_bOpened) return;
-  m_bOpened = true;
+  if (pOpened) return;
+  pOpened = true;
   platform::TimingMark("window painted");
   // A load that ended before this first paint shows its model now.
   if (m_bInitPending) QMetaObject::invokeMethod(this, [this] { pInitWhenPainted(); }, Qt::QueuedConnection);
   emit FirstPainted();
 }
 
-void wModelViewOpenGL::OpenGLInit() {
+bool wModelViewOpenGL::OpenGLAvailable() {
+  static const bool available = [] {
+    // QOpenGLWidget draws nothing on the platforms without windows, and
+    // their windows cannot be flushed.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    QOpenGLContext context;
+    context.setFormat(Surface::Format());
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    // The frames draw with the fixed-function calls.
+    bool drawing = true;
+    try {
+      OpenGLModule::CurrentGL();
+    } catch (const std::exception&) {
+      drawing = false;
+    }
+    context.doneCurrent();
+    return drawing;
+  }();
+  return available;
+}
+
+bool wModelViewOpenGL::OpenGLInit() {
+  if (!OpenGLAvailable()) return false;
   // The renderer exists from construction; the state goes into every
   // context of the surface (initializeGL), now if it exists already.
-  if (OpenGLSurface1->context()) {
+  if (OpenGLSurface1->HasContext()) {
     OpenGLSurface1->makeCurrent();
     m_clRender->InitializeContext();
     m_bOpenGLStateSet = true;
     OpenGLSurface1->doneCurrent();
   }
+  return true;
 }
 
 void wModelViewOpenGL::pInitializeContext() {
@@ -429,6 +458,51 @@ void wModelViewOpenGL::ShowCrystalSetting(int setting) {
 
 bool wModelViewOpenGL::ShiftKey() const { return m_pressModifiers.testFlag(Qt::ShiftModifier); }
 bool wModelViewOpenGL::ControlKey() const { return m_pressModifiers.testFlag(Qt::ControlModifier); }
+
+// ------------------------------------------------------------------ Controls
+
+bool wModelViewOpenGL::OpenGLSurface1_MouseDown(int x, int y) { return m_view.MouseDown(x, y); }
+void wModelViewOpenGL::OpenGLSurface1_MouseDrag(int x, int y) { m_view.MouseDrag(x, y); }
+void wModelViewOpenGL::OpenGLSurface1_MouseMove(int x, int y) { m_view.MouseMove(x, y); }
+void wModelViewOpenGL::OpenGLSurface1_MouseUp(int, int) { m_view.MouseUp(); }
+void wModelViewOpenGL::OpenGLSurface1_MouseExit() { SetCursor(view::ViewCursor::Standard); }
+
+void wModelViewOpenGL::bbDirection_Action(BandButton& button) { m_view.ChangeViewAxis(button.Index); }
+
+void wModelViewOpenGL::tbSwitch_Action(BandButton& button) {
+  // One radio group: the pressed button is the mouse mode.
+  tbSwitch[m_view.pViewMode]->setChecked(false);
+  button.setChecked(true);
+  m_view.pViewMode = button.Index;
+}
+
+void wModelViewOpenGL::sSlider_ValueChanged(QSlider& slider) { m_view.SliderValueChanged(slider.value()); }
+
+void wModelViewOpenGL::CloseButton_Action() {
+  // Both buttons that end the program wait for a running job to end.
+  platform::AfterJobs(this, [this] {
+    m_view.CloseButtonPushed();
+    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+    close();
+  });
+}
+
+void wModelViewOpenGL::UseThisButton_Action() {
+  platform::AfterJobs(this, [this] {
+    m_view.UseThisOrientation();
+    if (AppServices* app = AppServices::Instance()) app->Quitting = true;
+    close();
+  });
+}
+
+void wModelViewOpenGL::CrystalSetting_Open() {
+  // Selection changes come from code until the first press on the pop-up.
+  m_isOpenChange = true;
+  ShowCrystalSetting(m_view.m_nCrystalSetting);
+  CrystalSetting->setEnabled(false);
+}
+
+void wModelViewOpenGL::CrystalSetting_MouseDown() { m_isOpenChange = false; }
 
 void wModelViewOpenGL::CrystalSetting_Change(int index) {
   m_view.m_nCrystalSetting = index;
@@ -500,7 +574,7 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
                             : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
   if (!ok) return shownBefore;
 
-  if (m_bOpened) {
+  if (pOpened) {
     if (!m_view.Init({m})) return shownBefore;
   } else {
     // Nothing is shown before the first paint, which sets the view up.
@@ -569,12 +643,16 @@ void wModelViewOpenGL::closeEvent(QCloseEvent* event) {
     }
     return;
   }
+  Event_CancelClose();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void wModelViewOpenGL::Event_CancelClose() {
   // Closing the main window ends the program; in suite mode the view may go
   // back into the worksheet first (once).
   m_view.CancelClose();
   if (AppServices* app = AppServices::Instance()) app->Quitting = true;
-  event->accept();
-  QCoreApplication::quit();
 }
 
 bool wModelViewOpenGL::eventFilter(QObject* watched, QEvent* event) {
@@ -585,7 +663,7 @@ bool wModelViewOpenGL::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::KeyPress:
-      case QEvent::Wheel: m_isOpenChange = false; break;
+      case QEvent::Wheel: CrystalSetting_MouseDown(); break;
       default: break;
     }
   }
@@ -593,68 +671,120 @@ bool wModelViewOpenGL::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool wModelViewOpenGL::event(QEvent* event) {
-  // The projection's check mark follows the slider on every activation.
-  if (event->type() == QEvent::WindowActivate) {
-    if (QAction* item = Menu::Instance().FindItem(QStringLiteral("ViewProjection")))
-      item->setChecked(sSlider->value() < 1);
-  }
+  if (event->type() == QEvent::WindowActivate) Event_Activate();
   return QMainWindow::event(event);
+}
+
+void wModelViewOpenGL::Event_Activate() {
+  // The projection's check mark follows the slider on every activation.
+  if (QAction* item = Menu::Instance().FindItem(QStringLiteral("ViewProjection")))
+    item->setChecked(sSlider->value() < 1);
 }
 
 // ------------------------------------------------------------------ Menus
 
 void wModelViewOpenGL::AddMenuHandlers() {
   Menu::Menu& menu = Menu::Instance();
-  auto bind = [&](const char* name, std::function<bool()> handler) {
-    menu.Bind(this, QString::fromLatin1(name), std::move(handler));
+  auto bind = [&](const char* name, bool (wModelViewOpenGL::*handler)()) {
+    menu.Bind(this, QString::fromLatin1(name), [this, handler] { return (this->*handler)(); });
   };
-  bind("EditUndo", [] { return false; });
-  bind("FileClose", [this] { close(); return false; });
-  bind("FilePageSetup", [this] { return FilePageSetup(); });
-  bind("FilePrint", [this] { return FilePrint(); });
-  bind("FileSave", [this] { return FileSave(); });
-  bind("ViewAxisA", [this] { m_view.ChangeViewAxis(0); return false; });
-  bind("ViewAxisB", [this] { m_view.ChangeViewAxis(1); return false; });
-  bind("ViewAxisC", [this] { m_view.ChangeViewAxis(2); return false; });
-  bind("ViewBrowser", [this] {
-    // The atom list exists from the first choice on, with or without a model.
-    if (!pMyBrowser) pMyBrowser = new wBrowser::wBrowser(this);
-    if (m_view.Models.empty()) {
-      MsgBox("There is not model loaded");
-      return false;
-    }
-    const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    const ModelOpenGL& model = *m_view.Models[0];
-    pMyBrowser->Show(original ? model.OriginalAtoms : model.Atoms);
-    return true;
-  });
-  bind("ViewCoordAxis", [this] { m_view.SwitchDrawCoordAxis(); return true; });
-  bind("ViewFullScreen", [] { return false; });
-  bind("ViewGridVisible", [this] { m_view.ToggleGridVisible(); return false; });
-  bind("ViewProjection", [this] { m_view.TogglePerspective(); return false; });
-  bind("ViewSurface", [this] { m_view.SwitchDrawSurface(); return true; });
-  bind("ViewSymmetry", [this] {
-    // So does the symmetry list.
-    if (!pSymmetryWindow) pSymmetryWindow = new wSymmetry::wSymmetry(this);
-    if (m_view.Models.empty()) {
-      MsgBox("There is not model loaded");
-      return false;
-    }
-    pSymmetryWindow->Show(*m_view.Models[0]);
-    return true;
-  });
+  bind("EditUndo", &wModelViewOpenGL::_EditUndo_Action);
+  bind("FileClose", &wModelViewOpenGL::_FileClose_Action);
+  bind("FilePageSetup", &wModelViewOpenGL::_FilePageSetup_Action);
+  bind("FilePrint", &wModelViewOpenGL::_FilePrint_Action);
+  bind("FileSave", &wModelViewOpenGL::_FileSave_Action);
+  bind("ViewAxisA", &wModelViewOpenGL::_ViewAxisA_Action);
+  bind("ViewAxisB", &wModelViewOpenGL::_ViewAxisB_Action);
+  bind("ViewAxisC", &wModelViewOpenGL::_ViewAxisC_Action);
+  bind("ViewBrowser", &wModelViewOpenGL::_ViewBrowser_Action);
+  bind("ViewCoordAxis", &wModelViewOpenGL::_ViewCoordAxis_Action);
+  bind("ViewFullScreen", &wModelViewOpenGL::_ViewFullScreen_Action);
+  bind("ViewGridVisible", &wModelViewOpenGL::_ViewGridVisible_Action);
+  bind("ViewProjection", &wModelViewOpenGL::_ViewProjection_Action);
+  bind("ViewSurface", &wModelViewOpenGL::_ViewSurface_Action);
+  bind("ViewSymmetry", &wModelViewOpenGL::_ViewSymmetry_Action);
+  bind("ViewViewOption", &wModelViewOpenGL::_ViewViewOption_Action);
+  menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
+}
+
+bool wModelViewOpenGL::_EditUndo_Action() { return false; }
+
+bool wModelViewOpenGL::_FileClose_Action() {
+  close();
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewAxisA_Action() {
+  m_view.ChangeViewAxis(0);
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewAxisB_Action() {
+  m_view.ChangeViewAxis(1);
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewAxisC_Action() {
+  m_view.ChangeViewAxis(2);
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewBrowser_Action() {
+  // The atom list exists from the first choice on, with or without a model.
+  if (!pMyBrowser) pMyBrowser = new wBrowser::wBrowser(this);
+  if (m_view.Models.empty()) {
+    MsgBox("There is not model loaded");
+    return false;
+  }
+  const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+  const ModelOpenGL& model = *m_view.Models[0];
+  pMyBrowser->Show(original ? model.OriginalAtoms : model.Atoms);
+  return true;
+}
+
+bool wModelViewOpenGL::_ViewCoordAxis_Action() {
+  m_view.SwitchDrawCoordAxis();
+  return true;
+}
+
+bool wModelViewOpenGL::_ViewFullScreen_Action() { return false; }
+
+bool wModelViewOpenGL::_ViewGridVisible_Action() {
+  m_view.ToggleGridVisible();
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewProjection_Action() {
+  m_view.TogglePerspective();
+  return false;
+}
+
+bool wModelViewOpenGL::_ViewSurface_Action() {
+  m_view.SwitchDrawSurface();
+  return true;
+}
+
+bool wModelViewOpenGL::_ViewSymmetry_Action() {
+  // So does the symmetry list.
+  if (!pSymmetryWindow) pSymmetryWindow = new wSymmetry::wSymmetry(this);
+  if (m_view.Models.empty()) {
+    MsgBox("There is not model loaded");
+    return false;
+  }
+  pSymmetryWindow->Show(*m_view.Models[0]);
+  return true;
+}
+
+bool wModelViewOpenGL::_ViewViewOption_Action() {
   // View Options shows the scene's own settings window; without a model
   // nothing happens.
-  bind("ViewViewOption", [this] {
-    if (m_view.Models.empty()) return false;
-    if (wConfig::wConfig* settings = wConfig::ConfigWindowOf(*m_view.Models[0])) {
-      settings->show();
-      settings->raise();
-      settings->activateWindow();
-    }
-    return false;
-  });
-  menu.BindEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
+  if (m_view.Models.empty()) return false;
+  if (wConfig::wConfig* settings = wConfig::ConfigWindowOf(*m_view.Models[0])) {
+    settings->show();
+    settings->raise();
+    settings->activateWindow();
+  }
+  return false;
 }
 
 wBrowser::wBrowser* wModelViewOpenGL::AtomBrowser() const { return pMyBrowser.data(); }
@@ -691,12 +821,14 @@ bool wModelViewOpenGL::pOnScreen() {
 }
 
 QImage wModelViewOpenGL::pCapture() {
+  // Nothing was drawn without a context.
+  if (!OpenGLSurface1->HasContext()) return QImage();
   const std::shared_ptr<Picture> picture = OpenGLModule::GetPictureFromOpenGLSurface(*OpenGLSurface1);
   OpenGLSurface1->doneCurrent();
   return picture ? picture->Image : QImage();
 }
 
-bool wModelViewOpenGL::FileSave() {
+bool wModelViewOpenGL::_FileSave_Action() {
   if (!ModelShown() || !pOnScreen()) return false;
   const QImage picture = pCapture();
   mFiles::ExportPicture(picture, mFiles::GetWithoutExtension(m_view.Models[0]->FileRef.filename().string()), this);
@@ -708,14 +840,14 @@ bool wModelViewOpenGL::SaveImageTo(const std::filesystem::path& file) {
   return mFiles::WritePicture(pCapture(), file);
 }
 
-bool wModelViewOpenGL::FilePageSetup() {
+bool wModelViewOpenGL::_FilePageSetup_Action() {
   if (!myPrinter) myPrinter = std::make_unique<QPrinter>();
   QPageSetupDialog dialog(myPrinter.get());
   dialog.exec();
   return false;
 }
 
-bool wModelViewOpenGL::FilePrint() {
+bool wModelViewOpenGL::_FilePrint_Action() {
   if (!ModelShown() || !pOnScreen()) return false;
   if (!myPrinter) myPrinter = std::make_unique<QPrinter>();
   QPrintDialog dialog(myPrinter.get());
@@ -758,6 +890,10 @@ void wModelViewOpenGL::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
+  Event_DropObject(file);
+}
+
+void wModelViewOpenGL::Event_DropObject(const std::filesystem::path& file) {
   if (AppServices* app = AppServices::Instance()) app->OpenDocument(file);
 }
 

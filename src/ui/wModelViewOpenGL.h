@@ -41,11 +41,20 @@ namespace wModelViewOpenGL {
 
 class wModelViewOpenGL;
 
+// What the program says when no usable OpenGL can draw the model.
+inline constexpr const char* kNoOpenGLMessage = "OpenGL is not available; Lumivane cannot draw the model.";
+
 // The window's OpenGL surface: draws one frame of the view on every paint.
 class Surface : public QOpenGLWidget {
   Q_OBJECT
 public:
   explicit Surface(wModelViewOpenGL* owner);
+
+  // The format of the surface's contexts: 8 bits a colour, 24 depth bits,
+  // double-buffered, the compatibility profile.
+  static QSurfaceFormat Format();
+  // The surface has a context that it can draw into.
+  bool HasContext() const;
 
 protected:
   void initializeGL() override;
@@ -85,8 +94,14 @@ public:
   ~wModelViewOpenGL() override;
 
   // Makes the renderer and asks for the fixed OpenGL state, which every
-  // context of the surface receives in initializeGL.
-  void OpenGLInit();
+  // context of the surface receives in initializeGL.  False, with nothing
+  // set, when there is no usable OpenGL (OpenGLAvailable): the window must
+  // then not be shown, since nothing could draw it.
+  bool OpenGLInit();
+  // OpenGL can draw the surface: the platform draws windows (offscreen and
+  // minimal have none to show) and a context of the surface's format can be
+  // made and made current.  Checked once per run.
+  static bool OpenGLAvailable();
   // Stores the start mode and disables the crystal-setting pop-up.
   void SetStandAlone(bool flag);
   // Replaces the window's worksheet document with a new one and reads the
@@ -151,23 +166,61 @@ public:
   // Busy: a load or the view's set-up runs; presses on the surface are refused.
   bool IsBusy() const { return m_view.pInit; }
   // The window has been painted at least once.
-  bool IsOpened() const { return m_bOpened; }
+  bool IsOpened() const { return pOpened; }
   // The loaded model's cell (a, b, c, alpha, beta, gamma) and display range.
   const std::array<float, 6>& Cell() const { return m_aCell; }
   const std::array<float, 6>& Range() const { return m_aRange; }
   // Sphere count and triangles per sphere of the draw data.
-  std::int64_t VisibleAtomCount() const { return m_iVisibleAtoms; }
-  std::int64_t FaceCount() const { return m_iFaces; }
+  std::int64_t VisibleAtomCount() const { return nVisibleAtom; }
+  std::int64_t FaceCount() const { return nFace; }
   // The fixed OpenGL state has been set in the surface's current context.
   bool OpenGLStateSet() const { return m_bOpenGLStateSet; }
 
   // A model is shown: a load has set up its view.
   bool ModelShown() const { return !m_view.Models.empty() && m_view.pGrid != nullptr; }
 
-  // The menu commands (true: handled).
-  bool FileSave();
-  bool FilePrint();
-  bool FilePageSetup();
+  // The control event handlers.  The surface's: one frame (true when no
+  // model was drawn), a press (true takes it), the drag steps, the pointer's
+  // moves, the release and the pointer leaving the surface.
+  bool OpenGLSurface1_Render(Surface& surface);
+  bool OpenGLSurface1_MouseDown(int x, int y);
+  void OpenGLSurface1_MouseDrag(int x, int y);
+  void OpenGLSurface1_MouseMove(int x, int y);
+  void OpenGLSurface1_MouseUp(int x, int y);
+  void OpenGLSurface1_MouseExit();
+  // A view-axis button: view along its axis.  A mouse-mode button: the
+  // three act as one radio group whose pressed member is the mouse mode.
+  void bbDirection_Action(BandButton& button);
+  void tbSwitch_Action(BandButton& button);
+  // The projection slider's value changed (by the user or by code).
+  void sSlider_ValueChanged(QSlider& slider);
+  // Close and "Use this orientation": the write-back in suite mode, then
+  // the program ends (once a running job has ended).
+  void CloseButton_Action();
+  void UseThisButton_Action();
+  // The crystal-setting pop-up: opened (selection changes come from code),
+  // pressed (from here on they come from the user), its selection changed.
+  void CrystalSetting_Open();
+  void CrystalSetting_MouseDown();
+  void CrystalSetting_Change(int index);
+
+  // The menu commands bound by item name (true: handled).
+  bool _EditUndo_Action();
+  bool _FileClose_Action();
+  bool _FilePageSetup_Action();
+  bool _FilePrint_Action();
+  bool _FileSave_Action();
+  bool _ViewAxisA_Action();
+  bool _ViewAxisB_Action();
+  bool _ViewAxisC_Action();
+  bool _ViewBrowser_Action();
+  bool _ViewCoordAxis_Action();
+  bool _ViewFullScreen_Action();
+  bool _ViewGridVisible_Action();
+  bool _ViewProjection_Action();
+  bool _ViewSurface_Action();
+  bool _ViewSymmetry_Action();
+  bool _ViewViewOption_Action();
   // Save Image into `file` without the dialog (false, reported, when it
   // cannot be written); Print onto `printer` without the dialog.
   bool SaveImageTo(const std::filesystem::path& file);
@@ -216,12 +269,15 @@ private:
 
   void pCreateControls();
   void pLayout();
-  // The width of the crystal-setting panel, which holds the whole pop-up,
-  // and the right edge of Close, the band's last control.
+  // The width of the crystal-setting panel, which holds the whole pop-up.
   int pPanelWidth() const;
-  int pBandRight() const;
   void AddMenuHandlers();
+  // The window's own events.
+  void Event_Activate();
+  void Event_CancelClose();
+  void Event_DropObject(const std::filesystem::path& file);
   void Event_EnableMenuItems();
+  void Event_Open();
   void Event_Paint();
   // A new context of the surface: the renderer's fixed state, every cache
   // to be made anew.
@@ -238,8 +294,6 @@ private:
   void pInitWhenPainted();
   // The window lies wholly on its screen; otherwise says so.
   bool pOnScreen();
-  // The crystal-setting pop-up's selection changed.
-  void CrystalSetting_Change(int index);
   // The picture of the surface as the last frame left it.
   QImage pCapture();
   static std::filesystem::path pDroppedCIF(const QMimeData* data);
@@ -257,11 +311,13 @@ private:
   // A load ended before the first paint: the first paint sets up its view.
   bool m_bInitPending = false;
   bool m_bOpenGLStateSet = false;
-  bool m_bOpened = false;
+  // The window has been painted at least once.
+  bool pOpened = false;
   std::array<float, 6> m_aCell{};
   std::array<float, 6> m_aRange{};
-  std::int64_t m_iVisibleAtoms = 0;
-  std::int64_t m_iFaces = 0;
+  // Visible spheres of the draw data, and triangles per sphere mesh.
+  std::int64_t nVisibleAtom = 0;
+  std::int64_t nFace = 0;
   // A close waits for the running job to end.
   bool m_bClosePending = false;
 };

@@ -187,9 +187,9 @@ bool ViewState::ReInit() {
 
   pFieldOfView = m_sliderValue != 0 ? m_sliderValue : kParallelHalfAngle;
   InitCamera(pFieldOfView);
-  // The view along the axis of the crystal setting the pop-up shows; the
-  // translation stays.
-  ChangeViewAxis((m_nCrystalSetting + 2) % 3);
+  // The view along c whatever crystal setting the pop-up shows (the
+  // setting itself stays); the translation stays.
+  ChangeViewAxis(2);
 
   m_window.SetCursor(ViewCursor::Standard);
   ModelInit = true;

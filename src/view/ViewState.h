@@ -98,8 +98,8 @@ public:
   // render data: merges the scenes again, builds the draw data with the
   // detail of the visible sphere count, hands everything to the renderer
   // with the edges shown again, sets the camera from the slider and looks
-  // along the axis of the crystal setting shown (the translation and the
-  // worksheet stay), then draws.  Nothing of the view changes before the draw data are
+  // along c whatever crystal setting is shown (the setting, the translation
+  // and the worksheet stay), then draws.  Nothing of the view changes before the draw data are
   // built: false, with the view as it was and the pointer restored, when
   // the user cancels them.  The caller keeps what the view drew from (the
   // scenes' previous spheres and edges) alive until this returns.

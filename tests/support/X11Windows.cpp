@@ -69,23 +69,62 @@ std::vector<std::string> ShownWindowTitles(std::int64_t pid) {
   return titles;
 }
 
+namespace {
+
+void SendDeleteWindow(Display* d, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+}  // namespace
+
 bool CloseWindow(std::int64_t pid, const std::string& title) {
   const DisplayPtr d(XOpenDisplay(nullptr));
   if (!d) return false;
   for (const Shown& s : ShownWindows(d.get(), pid)) {
     if (!title.empty() && s.title != title) continue;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = s.window;
-    event.xclient.message_type = XInternAtom(d.get(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d.get(), "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d.get(), s.window, False, NoEventMask, &event);
-    XSync(d.get(), False);
+    SendDeleteWindow(d.get(), s.window);
     return true;
   }
   return false;
+}
+
+bool CloseWindow(unsigned long window) {
+  const DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return false;
+  SendDeleteWindow(d.get(), static_cast<::Window>(window));
+  return true;
+}
+
+FrameButtons FrameButtonsOf(unsigned long window) {
+  FrameButtons buttons;
+  const DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return buttons;
+  const Atom hintsAtom = XInternAtom(d.get(), "_MOTIF_WM_HINTS", False);
+  const auto hints = Property(d.get(), static_cast<::Window>(window), hintsAtom, hintsAtom);
+  if (!hints || hints->size() < 3 * sizeof(long)) return buttons;
+  const auto* fields = reinterpret_cast<const long*>(hints->data());
+  // flags, functions, decorations; bit 0 of a set means "all but those named".
+  constexpr long kFunctionsGiven = 1, kDecorationsGiven = 2, kAll = 1;
+  constexpr long kFunctionMinimise = 8, kFunctionMaximise = 16, kFunctionClose = 32;
+  constexpr long kDecorationMinimise = 32, kDecorationMaximise = 64;
+  const auto offered = [&](long given, long set, long bit) {
+    if ((fields[0] & given) == 0) return true;
+    return (set & kAll) != 0 ? (set & bit) == 0 : (set & bit) != 0;
+  };
+  const auto function = [&](long bit) { return offered(kFunctionsGiven, fields[1], bit); };
+  const auto decoration = [&](long bit) { return offered(kDecorationsGiven, fields[2], bit); };
+  buttons.close = function(kFunctionClose);
+  buttons.minimise = function(kFunctionMinimise) && decoration(kDecorationMinimise);
+  buttons.maximise = function(kFunctionMaximise) && decoration(kDecorationMaximise);
+  return buttons;
 }
 
 }  // namespace uitest

@@ -17,4 +17,20 @@ std::vector<std::string> ShownWindowTitles(std::int64_t pid);
 // message).  False when it has no such window.
 bool CloseWindow(std::int64_t pid, const std::string& title);
 
+// The buttons that the frame of a shown top-level window (an X11 window id,
+// as QWidget::winId gives it) may offer, as its toolkit asks the window
+// manager for them (_MOTIF_WM_HINTS: the functions allowed and, for the
+// minimise and maximise buttons, the decorations drawn).  A window without
+// the hints is offered everything.
+struct FrameButtons {
+  bool close = true;
+  bool minimise = true;
+  bool maximise = true;
+};
+FrameButtons FrameButtonsOf(unsigned long window);
+
+// Sends the window (an X11 window id) the window manager's close request
+// (WM_DELETE_WINDOW), as its close button would.  False without a display.
+bool CloseWindow(unsigned long window);
+
 }  // namespace uitest

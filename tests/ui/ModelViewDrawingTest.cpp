@@ -172,7 +172,8 @@ TEST_F(ModelViewDrawing, ARedrawRebuildsTheDrawingAlongCWithTheArrowCursor) {
 }
 
 // The crystal-setting pop-up of a crystal worksheet in suite mode: only a
-// change of the selection turns the view, and a Redraw keeps the setting.
+// change of the selection turns the view, and a Redraw keeps the setting
+// while it looks along c.
 class CrystalSettingDrawing : public ModelViewDrawing {
 protected:
   void SetUp() override {
@@ -227,26 +228,22 @@ TEST_F(CrystalSettingDrawing, ChoosingTheSelectedSettingLeavesTheTurnedViewAndAn
   EXPECT_EQ(Rotation(), along[2]);
 }
 
-TEST_F(CrystalSettingDrawing, ARedrawLooksAlongTheSettingThePopupShows) {
-  struct Case {
-    int setting;
-    int axis;
-  };
-  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{0, 2}}) {
-    SCOPED_TRACE(c.setting);
+TEST_F(CrystalSettingDrawing, ARedrawLooksAlongCWhateverSettingThePopupShows) {
+  w->ChangeViewAxis(2);
+  const QImage alongC = Frame();
+  for (const int setting : {1, 2, 0}) {
+    SCOPED_TRACE(setting);
     QTest::keyClick(w->CrystalSetting, Qt::Key_Home);
-    for (int i = 0; i < c.setting; ++i) QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
-    ASSERT_EQ(w->CrystalSetting->currentIndex(), c.setting);
-    w->ChangeViewAxis(c.axis);
-    const QImage chosen = Frame();
-    QTest::mouseClick(w->bbDirection[(c.axis + 1) % 3], Qt::LeftButton);  // turned away
-    ASSERT_NE(Frame(), chosen);
+    for (int i = 0; i < setting; ++i) QTest::keyClick(w->CrystalSetting, Qt::Key_Down);
+    ASSERT_EQ(w->CrystalSetting->currentIndex(), setting);
+    QTest::mouseClick(w->bbDirection[setting == 2 ? 0 : 1], Qt::LeftButton);  // turned away from c
+    ASSERT_NE(Frame(), alongC);
 
     ASSERT_TRUE(Redraw());
-    EXPECT_EQ(Rotation(), along[static_cast<std::size_t>(c.axis)]);
-    EXPECT_EQ(w->CrystalSetting->currentIndex(), c.setting);
-    EXPECT_EQ(w->View().m_nCrystalSetting, c.setting);
-    EXPECT_EQ(Frame(), chosen);
+    EXPECT_EQ(Rotation(), along[2]);
+    EXPECT_EQ(w->CrystalSetting->currentIndex(), setting);
+    EXPECT_EQ(w->View().m_nCrystalSetting, setting);
+    EXPECT_EQ(Frame(), alongC);
   }
 }
 
@@ -297,7 +294,7 @@ TEST_F(ModelViewDrawing, TheModelStaysOnScreenWhileTheAboutBoxOrPageSetupIsOpen)
       shownDuringPageSetup = WaitFor([&] { return FrameOnScreen(surface, frame, dialog->frameGeometry()); }, 2000);
       QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
-    w->FilePageSetup();
+    w->_FilePageSetup_Action();
     EXPECT_TRUE(shownDuringPageSetup);
     ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(surface, frame, {}); }));
   }

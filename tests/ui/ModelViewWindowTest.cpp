@@ -74,9 +74,7 @@ TEST(ModelViewWindow, BuiltWithItsDesignValues) {
   EXPECT_EQ(w.windowTitle(), "ModelView");
   ASSERT_NE(w.centralWidget(), nullptr);
   EXPECT_EQ(w.centralWidget()->size(), QSize(624, 403));
-  // At least 350 by 300, and as wide as the band with Close and a margin.
-  const int bandRight = InContent(w, w.CloseButton).right() + 1;
-  EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(std::max(350, bandRight + 8), 300));
+  EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(350, 300));
   EXPECT_EQ(w.OpenGLSurface1->geometry(), QRect(0, 0, 624, 353));
   // 86 wide, or as wide as its rows need (PopupRowsFitOnScreen).
   EXPECT_GE(w.CrystalSetting->width(), 86);
@@ -115,9 +113,7 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
       {w.CrystalSetting, {452, 365, popupWidth, 20}}, {w.UseThisButton, {362, 365, 167, 25}},
       {w.stCrystalSetting, {356, 365, 90, 22}},
   };
-  // The smallest width still holds the band, Close included.
-  const int minWidth = std::max(350, 352 + panelWidth + 63 + 8);
-  const QSize sizes[] = {{624, 403}, {724, 453}, {minWidth, 300}, {1000, 800}};
+  const QSize sizes[] = {{624, 403}, {724, 453}, {350, 300}, {1000, 800}};
   for (const QSize size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
     w.resize(size.width(), size.height() + w.menuBar()->height());
@@ -139,15 +135,18 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   for (QWidget* inner : {static_cast<QWidget*>(w.CrystalSetting), static_cast<QWidget*>(w.stCrystalSetting), static_cast<QWidget*>(w.UseThisButton)})
     EXPECT_TRUE(QRect(QPoint(0, 0), w.PagePanel1->size()).contains(inner->geometry())) << inner->objectName().toStdString();
   EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
-  // Not smaller than that, and there every control of the band is whole.
+  // Not smaller than 350 x 300.  Close is cut there; File > Close remains.
   w.resize(100, 100);
   QTest::qWait(50);
-  EXPECT_EQ(w.centralWidget()->size(), QSize(minWidth, 300));
-  const QRect content(QPoint(0, 0), w.centralWidget()->size());
-  for (const auto& [control, place] : places) {
-    if (control->parentWidget() == w.PagePanel1->widget(1)) continue;  // the hidden page
-    EXPECT_TRUE(content.contains(InContent(w, control))) << control->objectName().toStdString();
-  }
+  EXPECT_EQ(w.centralWidget()->size(), QSize(350, 300));
+  EXPECT_GT(InContent(w, w.CloseButton).right(), 350);
+  QAction* fileClose = Menu::Instance().FindItem("FileClose");
+  ASSERT_NE(fileClose, nullptr);
+  bool inMenuBar = false;
+  for (QAction* menu : w.menuBar()->actions())
+    if (menu->menu() && menu->menu()->actions().contains(fileClose)) inMenuBar = true;
+  EXPECT_TRUE(inMenuBar);
+  EXPECT_TRUE(w.menuBar()->isVisible());
 }
 
 TEST(ModelViewWindow, ControlsStartWithTheirDesignValues) {

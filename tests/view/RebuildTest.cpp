@@ -92,24 +92,26 @@ TEST_F(Rebuild, ShowsTheEdgesAgainWithTheAxisColours) {
   EXPECT_TRUE(renderer.grids.GetGrid(1)->m_color.Compare(Vector(0, 0, 0)));
 }
 
-TEST_F(Rebuild, LooksAlongTheShownSettingWithTheCameraOfTheSliderAndKeepsTheTranslation) {
+TEST_F(Rebuild, LooksAlongCWhateverTheSettingWithTheCameraOfTheSliderAndKeepsSettingAndTranslation) {
   struct Case {
     int setting;  // the pop-up's row
-    int axis;     // the axis it looks along
+    int axis;     // the axis the user looks along before the Redraw
     int slider;
     double f;
   };
-  const Case cases[] = {{0, 2, 0, 0.005}, {1, 0, 25, 25.0}, {2, 1, 0, 0.005}, {1, 0, 0, 0.005}};
+  // "a: II (b,c,a)" and "b: III (c,a,b)" too: the Redraw looks along c.
+  const Case cases[] = {{0, 0, 0, 0.005}, {1, 0, 25, 25.0}, {2, 1, 0, 0.005}, {1, 1, 0, 0.005}};
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << "setting " << c.setting << ", slider " << c.slider);
     state.Models.clear();
     Show(Cubic(4.0));
+    state.ChangeViewAxis(2);
+    const MatrixBlock alongC = renderer.matrix;
     // The setting chosen in the pop-up, then the model turned and moved.
     state.m_nCrystalSetting = c.setting;
     window.crystalSetting = c.setting;
     state.ChangeViewAxis(c.axis);
-    const MatrixBlock alongSetting = renderer.matrix;
-    state.ChangeViewAxis((c.axis + 1) % 3);
+    ASSERT_NE(viewtest::Rows(renderer.matrix), viewtest::Rows(alongC));
     ShiftDrag(2, 20, 0);  // panned
     ShiftDrag(1, 0, 60);  // and zoomed
     const float x = state.UiTranslateX();
@@ -121,7 +123,8 @@ TEST_F(Rebuild, LooksAlongTheShownSettingWithTheCameraOfTheSliderAndKeepsTheTran
     ASSERT_TRUE(Redraw());
     EXPECT_EQ(state.FieldOfView(), c.f);
     EXPECT_EQ(renderer.fieldOfView, 2 * c.f);
-    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(alongSetting));
+    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(alongC));
+    EXPECT_EQ(viewtest::Rows(renderer.matrix), viewtest::Rows(state.CViewMatrix()));
     EXPECT_EQ(state.m_nCrystalSetting, c.setting);
     EXPECT_EQ(window.crystalSetting, c.setting);
     EXPECT_EQ(state.UiTranslateX(), x);
@@ -151,17 +154,22 @@ TEST_F(Rebuild, ACancelledDrawDataLeavesTheViewEmptyWithTheArrowBack) {
 
 class RebuildInSuite : public viewtest::WorksheetViewTest {};
 
-TEST_F(RebuildInSuite, WritesNothingToTheWorksheet) {
+TEST_F(RebuildInSuite, WritesNothingToTheWorksheetAndLooksAlongCWithTheSettingKept) {
   const viewtest::fs::path ws = Worksheet("crystal.WS1");
   ShowFromSuite(ws);
   const std::string before = viewtest::Bytes(ws);
-  state.ChangeViewAxis((state.m_nCrystalSetting + 2) % 3);
-  const auto alongSetting = viewtest::Rows(renderer.matrix);  // the stored setting's axis
-  state.ChangeViewAxis(state.m_nCrystalSetting % 3);  // another axis than the setting's
-  ASSERT_NE(viewtest::Rows(renderer.matrix), alongSetting);
+  state.ChangeViewAxis(2);
+  const auto alongC = viewtest::Rows(renderer.matrix);
+  // The setting "a: II (b,c,a)" chosen, which looks along a.
+  state.m_nCrystalSetting = 1;
+  window.crystalSetting = 1;
+  state.ChangeViewAxis(0);
+  ASSERT_NE(viewtest::Rows(renderer.matrix), alongC);
   ASSERT_TRUE(Redraw(state, renderer));
   EXPECT_EQ(viewtest::Bytes(ws), before);
-  EXPECT_EQ(viewtest::Rows(renderer.matrix), alongSetting);
+  EXPECT_EQ(viewtest::Rows(renderer.matrix), alongC);
+  EXPECT_EQ(state.m_nCrystalSetting, 1);
+  EXPECT_EQ(window.crystalSetting, 1);
 }
 
 }  // namespace

@@ -212,9 +212,12 @@ bool ProgressSheet::event(QEvent* e) {
 }
 
 void ProgressSheet::closeEvent(QCloseEvent* e) {
-  // Only the timer closes the sheet, after the worker has finished.
+  // Only the timer closes the sheet, after the worker has finished.  The
+  // sheet has no close button; where a window manager still offers a close,
+  // it means Cancel.
   if (!closing_ && !state_.IsFinished()) {
     e->ignore();
+    pbCancel_Action();
     return;
   }
   closing_ = true;  // closing after Finish is not a Cancel

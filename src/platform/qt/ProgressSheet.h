@@ -4,7 +4,8 @@
 // Cancel button.  A 100 ms timer copies the values the worker posted into
 // the controls; the worker's Finish closes the sheet at once (a queued call
 // from the finish notifier), the timer only as a fallback.  Cancel (or
-// Escape) only sets the cancel flag.  The presenter shows a sheet only when
+// Escape, or a window manager's close) only sets the cancel flag.  The sheet
+// has no close, minimise or maximise button.  The presenter shows a sheet only when
 // its task runs longer than kShowDelayMs; until then it waits in an event
 // loop that holds back the user's input.  See platform/ProgressWindow.h for
 // the protocol.

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,26 @@ TEST_F(ProgressSheetTest, ClosingAfterFinishIsNoCancel) {
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_FALSE(state.Canceled());
   EXPECT_FALSE(sheet.UIUpdateTimer->isActive());
+}
+
+TEST_F(ProgressSheetTest, ItsFrameHasNoButtonsAndAWindowManagersCloseIsCancel) {
+  Sheet state;
+  platform::ProgressSheet sheet(state, &parent_);
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  // The window as shown on the display.
+  const Qt::WindowFlags flags = sheet.windowHandle()->flags();
+  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint));
+  const uitest::FrameButtons buttons = uitest::FrameButtonsOf(sheet.winId());
+  EXPECT_FALSE(buttons.minimise);
+  EXPECT_FALSE(buttons.maximise);
+  // A window manager may still offer to close it: that is Cancel, and the
+  // sheet stays until the worker has finished.
+  ASSERT_TRUE(uitest::CloseWindow(sheet.winId()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return state.Canceled(); }, 5000));
+  EXPECT_TRUE(sheet.isVisible());
+  state.Finish();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 5000));
 }
 
 TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
