@@ -35,7 +35,10 @@
 // H-M name or number) is given the group's operations, as if it had listed
 // them; a group that no table knows is reported once with a message box.
 // An atom with a coordinate '?' or '.' is left out, and one message says
-// how many were.
+// how many were.  The element of an atom is named by the letters that open
+// its type symbol or, without a type-symbol column, its label ("H2A" is
+// hydrogen); one message names the atoms that name no element the program
+// knows, which are drawn once, without symmetry copies.
 //
 // Errors (CIFImporterException): a missing or unopenable file, or one that
 // cannot be read to its end; a file with no data block; an unterminated text
@@ -165,7 +168,8 @@ private:
   // Forgets what the reading found of the space group, later atom blocks and
   // left-out atoms.
   void ClearBlockFindings();
-  // Messages about atoms left out, once the reading is over.
+  // Messages about atoms left out or naming no element, once the reading is
+  // over.
   void ReportLeftOut();
 
   void Run(int block, const std::filesystem::path& f);
@@ -195,4 +199,6 @@ private:
   std::string hallName_, hmName_, symNo_;  // the space group as named
   bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
   std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
+  std::int64_t noElement_ = 0;    // atoms handed out that name no element
+  std::vector<std::string> noElementLabels_;  // the first labels of those
 };
