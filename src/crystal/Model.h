@@ -40,8 +40,9 @@ public:
   // inversion when `centro`) are appended behind all source atoms, unless an
   // image is one atom with the source atom or with an earlier image of it
   // (closer than 1e-3 of the cell along every axis, minimum image).
-  // Coordinates are wrapped into [0, 1), and one within 1e-3 of a cell face
-  // is put on the face (0); atoms with a negative Type are left as they are.
+  // Coordinates are wrapped into [0, 1), and one closer than 1e-3 to a cell
+  // face (in double precision, so 0.001 and 0.999 alike stay) is put on the
+  // face (0); atoms with a negative Type are left as they are.
   // A large expansion shares the work with helper threads; the atoms and
   // their order are the same.
   virtual void CreateAtomsFromSymmetry(std::vector<Atom>& atoms, bool centro);

@@ -56,11 +56,17 @@ double Reduced(double d) {
 
 }  // namespace
 
-float WrapIntoCell(float v) {
+float WrapIntoCell(float v, double exact) {
+  // A coordinate meant to lie exactly the tolerance from a face (0.501 + 1/2,
+  // 1.001) may come out of the arithmetic a few units of rounding nearer to
+  // it; it stays, as does one exactly the tolerance away.
+  constexpr double kNearFace = kSameSiteTolerance - 1e-9;
   const float f = mSubRoutines::ONE(v);
-  const double d = f;
-  return d < kSameSiteTolerance || 1.0 - d < kSameSiteTolerance ? 0.0f : f;
+  const double d = exact - std::floor(exact);
+  return d < kNearFace || 1.0 - d < kNearFace ? 0.0f : f;
 }
+
+float WrapIntoCell(double v) { return WrapIntoCell(static_cast<float>(v), v); }
 
 bool SameSite(double ax, double ay, double az, double bx, double by, double bz) {
   return Reduced(ax - bx) < kSameSiteTolerance && Reduced(ay - by) < kSameSiteTolerance &&
@@ -71,12 +77,16 @@ namespace {
 
 // Output coordinate (four values: x, y, z coefficients, translation) on the
 // input coordinates c, accumulated in single precision term by term, then
-// wrapped.
-inline float Apply(const float* row, const double* c) {
+// wrapped; whether it lies on a face is decided by the same sum in double
+// precision, which is also left in `exact`.
+inline float Apply(const float* row, const double* c, double& exact) {
   float acc = row[3];
-  for (int k = 0; k < 3; ++k)
+  exact = row[3];
+  for (int k = 0; k < 3; ++k) {
     acc = static_cast<float>(c[k] * static_cast<double>(row[k]) + static_cast<double>(acc));
-  return WrapIntoCell(acc);
+    exact += c[k] * static_cast<double>(row[k]);
+  }
+  return WrapIntoCell(acc, exact);
 }
 
 std::uint32_t Key(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
@@ -376,7 +386,8 @@ private:
   // operation 0 and, appended to `images`, the images kept.  False when the
   // work was stopped before the end.
   bool ExpandSource(const double (&c)[3], ImageSet& set, Position& moved, std::vector<Position>& images) {
-    for (int f = 0; f < 3; ++f) moved[f] = Apply(m_sym.Row(f, 0), c);
+    double exact[3];
+    for (int f = 0; f < 3; ++f) moved[f] = Apply(m_sym.Row(f, 0), c, exact[f]);
     set.Clear(m_perSource + 1);
     set.Add(moved);
 
@@ -385,14 +396,14 @@ private:
       if (set.Add(d)) images.push_back(d);
     };
     if (m_centro) {  // the inversion of the source atom as read
-      for (int f = 0; f < 3; ++f) d[f] = WrapIntoCell(static_cast<float>(-c[f]));
+      for (int f = 0; f < 3; ++f) d[f] = WrapIntoCell(-c[f]);
       offer();
     }
     for (std::size_t g = 1; g < m_ops; ++g) {
-      for (int f = 0; f < 3; ++f) d[f] = Apply(m_sym.Row(f, g), c);
+      for (int f = 0; f < 3; ++f) d[f] = Apply(m_sym.Row(f, g), c, exact[f]);
       offer();
       if (m_centro) {  // the inversion of the image just made
-        for (float& v : d) v = WrapIntoCell(-v);
+        for (int f = 0; f < 3; ++f) d[f] = WrapIntoCell(-d[f], -exact[f]);
         offer();
       }
       if (g % kOperationsPerCheck == 0 && (m_stop.load(std::memory_order_relaxed) || Canceled())) return false;

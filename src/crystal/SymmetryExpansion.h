@@ -5,9 +5,11 @@
 // Images of one source atom that lie closer than kSameSiteTolerance of the
 // cell along every axis (minimum image: each difference taken across the
 // nearer cell face) are one atom.  Coordinates are wrapped into [0, 1), and
-// a coordinate within the tolerance of a cell face is put on the face (0),
-// so that files that write 1/3 as 0.3333 give one atom per site and atoms
-// near a face are drawn on it.
+// a coordinate closer to a cell face than the tolerance is put on the face
+// (0), so that files that write 1/3 as 0.3333 give one atom per site and
+// atoms near a face are drawn on it.  Which coordinates are that close is
+// decided in double precision, so that one exactly the tolerance away from
+// either face (0.001 or 0.999) stays where it is.
 #include "crystal/Atom.h"
 #include "crystal/SymArray.h"
 
@@ -20,11 +22,14 @@ namespace symexpansion {
 
 inline constexpr double kSameSiteTolerance = 1e-3;
 
-// A value wrapped into the cell: its fractional part in single precision,
-// put on the face (0) when it lies within the tolerance of 0 or of 1.  A
-// value that is not a number, or infinite, gives a value that is not a
-// number.
-float WrapIntoCell(float v);
+// A value wrapped into the cell: the fractional part of `v` in single
+// precision, put on the face (0) when the fractional part of `exact` (the
+// same value in double precision, as computed before it was rounded to v)
+// lies closer than the tolerance to 0 or to 1.  A value that is not a
+// number, or infinite, gives a value that is not a number.
+float WrapIntoCell(float v, double exact);
+// The same for a value in double precision: v rounded to single precision.
+float WrapIntoCell(double v);
 
 // True when two positions are one atom: closer than the tolerance along
 // every axis, each difference reduced to the nearer image.

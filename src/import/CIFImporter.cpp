@@ -121,6 +121,16 @@ bool IsSuperspaceOperation(std::string_view op) {
   return false;
 }
 
+// The element named by the letters that open a type symbol or a label: an
+// ion's charge, a site's number or a note after them ("Fe2+", "O2-(H2O)",
+// "H2A", "O-H") names no element.  A value that opens with no letter is
+// read by all its letters.
+int ElementOfOpeningLetters(std::string_view value) {
+  std::size_t letters = 0;
+  while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters]))) ++letters;
+  return mAtom::AtomNameToNo(letters > 0 ? value.substr(0, letters) : value);
+}
+
 // Closes the file held by the reader's stream whatever way the reading ends.
 struct StreamCloser {
   CIFTokenizer& stream;
@@ -339,6 +349,8 @@ void CIFImporter::ClearBlockFindings() {
   leftOut_ = 0;
   cartesianAtom_ = fractionalAtom_ = false;
   fractTransf_.Clear();
+  noElement_ = 0;
+  noElementLabels_.clear();
 }
 
 void CIFImporter::ResetForBlock() {
@@ -384,6 +396,18 @@ void CIFImporter::ReportLeftOut() {
     MsgBox("1 atom of the CIF file was left out: its coordinates are unknown ('?' or '.').");
   else if (leftOut_ > 1)
     MsgBox(std::to_string(leftOut_) + " atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').");
+  if (noElement_ > 0) {
+    std::string labels;
+    for (const std::string& label : noElementLabels_) labels += (labels.empty() ? "" : ", ") + Shown(label);
+    if (noElement_ > static_cast<std::int64_t>(noElementLabels_.size()))
+      labels += labels.empty() ? "\u2026" : ", \u2026";
+    const std::string listed = labels.empty() ? "" : " (" + labels + ")";
+    MsgBox(noElement_ == 1
+               ? "1 atom of the CIF file names no element the program knows" + listed +
+                     "; it is drawn once, without its symmetry copies."
+               : std::to_string(noElement_) + " atoms of the CIF file name no element the program knows" + listed +
+                     "; they are drawn once, without their symmetry copies.");
+  }
 }
 
 void CIFImporter::CheckSymmetryNo() {
@@ -584,7 +608,7 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::Label:
     SetAttribute(0);
     pActiveAtom.Name.assign(value);
-    if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = mAtom::AtomNameToNo(value);
+    if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = ElementOfOpeningLetters(value);
     return;
   case Field::CartnX:
   case Field::CartnY:
@@ -624,15 +648,10 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     pActiveAtom.Thermal = b;
     return;
   }
-  case Field::TypeSymbol: {
-    // The element is named by the letters that open the symbol: an ion's
-    // charge or a note after them ("Fe2+", "O2-(H2O)") names no element.
-    std::size_t letters = 0;
-    while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters]))) ++letters;
+  case Field::TypeSymbol:
     SetAttribute(6);
-    pActiveAtom.Type = mAtom::AtomNameToNo(letters > 0 ? value.substr(0, letters) : value);
+    pActiveAtom.Type = ElementOfOpeningLetters(value);
     return;
-  }
   case Field::CellA:
   case Field::CellB:
   case Field::CellC:
@@ -710,6 +729,13 @@ Atom& CIFImporter::pNewAtom() {
   if (pHasActiveAtom && unknownPosition_) {
     ++leftOut_;
   } else if (pHasActiveAtom) {
+    if (pActiveAtom.Type < 0) {
+      // Named in the message about such atoms: the first few labels.
+      constexpr std::size_t kLabelsNamed = 2;
+      ++noElement_;
+      if (noElementLabels_.size() < kLabelsNamed && !pActiveAtom.Name.empty())
+        noElementLabels_.push_back(pActiveAtom.Name);
+    }
     const double progress =
         pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;
     NewAtom(std::move(pActiveAtom), progress);

@@ -41,8 +41,12 @@
 // block gives no group in three dimensions either, the listed atoms are
 // drawn alone and one message says so.  Only an undelimited word that
 // begins with '_' is a tag: a quoted value or a text field is a value
-// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.' is left out, and one message says
-// how many were.
+// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.'
+// is left out, and one message says how many were.  The element of an atom
+// is named by the letters that open its type symbol or, without a
+// type-symbol column, its label ("H2A" is hydrogen); one message names the
+// atoms that name no element the program knows, which are drawn once,
+// without symmetry copies.
 //
 // Errors (CIFImporterException): a missing or unopenable file, or one that
 // cannot be read to its end; a file with no data block; an unterminated text
@@ -193,7 +197,8 @@ private:
   // Forgets what the reading found of the space group, later atom blocks and
   // left-out atoms.
   void ClearBlockFindings();
-  // Messages about atoms left out, once the reading is over.
+  // Messages about atoms left out or naming no element, once the reading is
+  // over.
   void ReportLeftOut();
 
   void Run(int block, const std::filesystem::path& f);
@@ -228,4 +233,6 @@ private:
   bool cartesianAtom_ = false;    // the active atom has a Cartesian coordinate
   bool fractionalAtom_ = false;   // the active atom has a fractional coordinate
   import::FractTransf fractTransf_;  // the block's Cartesian-to-fraction conversion
+  std::int64_t noElement_ = 0;    // atoms handed out that name no element
+  std::vector<std::string> noElementLabels_;  // the first labels of those
 };

@@ -35,12 +35,16 @@ Atom At(std::string name, double x, double y, double z) {
 // ------------------------------------------ one image at a time, in order
 
 // Output f of operation g on c, as the expansion computes it: accumulated in
-// single precision term by term, then wrapped.
-float Apply(const SymArray& sym, int f, std::size_t g, const double* c) {
+// single precision term by term, then wrapped, with the face decided by the
+// sum in double precision (left in `exact`).
+float Apply(const SymArray& sym, int f, std::size_t g, const double* c, double& exact) {
   float acc = sym(3, f, g);
-  for (int k = 0; k < 3; ++k)
+  exact = sym(3, f, g);
+  for (int k = 0; k < 3; ++k) {
     acc = static_cast<float>(c[k] * static_cast<double>(sym(k, f, g)) + static_cast<double>(acc));
-  return symexpansion::WrapIntoCell(acc);
+    exact += c[k] * static_cast<double>(sym(k, f, g));
+  }
+  return symexpansion::WrapIntoCell(acc, exact);
 }
 
 // The expansion written plainly, each image tested by mAtom::AddAtom.
@@ -50,26 +54,27 @@ std::vector<Atom> OneAtATime(const SymArray& sym, std::vector<Atom> atoms, bool 
     if (atoms[i].Type < 0) continue;
     const double c[3] = {atoms[i].X, atoms[i].Y, atoms[i].Z};
     Atom d = atoms[i].Copy();
-    atoms[i].X = Apply(sym, 0, 0, c);
-    atoms[i].Y = Apply(sym, 1, 0, c);
-    atoms[i].Z = Apply(sym, 2, 0, c);
+    double e[3];  // d's coordinates in double precision, before the wrap
+    atoms[i].X = Apply(sym, 0, 0, c, e[0]);
+    atoms[i].Y = Apply(sym, 1, 0, c, e[1]);
+    atoms[i].Z = Apply(sym, 2, 0, c, e[2]);
     const auto w = static_cast<std::int64_t>(atoms.size()) - 1;
     const auto invert = [&] {
-      d.X = symexpansion::WrapIntoCell(static_cast<float>(-d.X));
-      d.Y = symexpansion::WrapIntoCell(static_cast<float>(-d.Y));
-      d.Z = symexpansion::WrapIntoCell(static_cast<float>(-d.Z));
+      d.X = symexpansion::WrapIntoCell(static_cast<float>(-d.X), -e[0]);
+      d.Y = symexpansion::WrapIntoCell(static_cast<float>(-d.Y), -e[1]);
+      d.Z = symexpansion::WrapIntoCell(static_cast<float>(-d.Z), -e[2]);
       mAtom::AddAtom(atoms, static_cast<std::int64_t>(i), d, w);
     };
     if (centro) {
-      d.X = c[0];
-      d.Y = c[1];
-      d.Z = c[2];
+      d.X = e[0] = c[0];
+      d.Y = e[1] = c[1];
+      d.Z = e[2] = c[2];
       invert();
     }
     for (std::size_t g = 1; g < sym.Count(); ++g) {
-      d.X = Apply(sym, 0, g, c);
-      d.Y = Apply(sym, 1, g, c);
-      d.Z = Apply(sym, 2, g, c);
+      d.X = Apply(sym, 0, g, c, e[0]);
+      d.Y = Apply(sym, 1, g, c, e[1]);
+      d.Z = Apply(sym, 2, g, c, e[2]);
       mAtom::AddAtom(atoms, static_cast<std::int64_t>(i), d, w);
       if (centro) invert();
     }

@@ -211,6 +211,36 @@ TEST(SymmetryExpansion, CoordinatesNearACellFaceGoOnTheFace) {
   EXPECT_EQ(atoms[0].Z, 0.0);
 }
 
+TEST(SymmetryExpansion, ACoordinateAThousandthFromEitherFaceStaysWhereItIs) {
+  // As floats, 0.999 lies a little nearer to its face than 0.001 to its
+  // own; in double precision both are the tolerance away, and stay.
+  for (double v : {0.001, 0.999, -0.001, 1.001, 2.999})
+    EXPECT_NE(symexpansion::WrapIntoCell(v), 0.0f) << v;
+  EXPECT_EQ(symexpansion::WrapIntoCell(0.0009999), 0.0f);
+  EXPECT_EQ(symexpansion::WrapIntoCell(0.9990001), 0.0f);
+
+  // Under -1 an atom 0.001 from one face has its image 0.001 from the
+  // other, however the operation or the inversion reaches it: two atoms,
+  // neither on a face, whichever face the file's atom is near.
+  for (const double x : {0.001, 0.999})
+    for (const auto& [ops, centro] : {std::pair{"x,y,z;-x,-y,-z", false}, std::pair{"x,y,z;-x+1,-y,-z", false},
+                                      std::pair{"x,y,z", true}, std::pair{"x,y,z;x,-y,z", true}}) {
+      const auto atoms = Expanded(ops, {At("A", 6, x, 0.25, 0.3)}, centro);
+      std::multiset<long> xs;
+      for (const Atom& a : atoms) xs.insert(std::lround(a.X * 1e6));
+      EXPECT_EQ(xs.count(1000), xs.count(999000)) << x << " " << ops << " " << centro;
+      EXPECT_EQ(xs.count(0), 0u) << x << " " << ops << " " << centro;
+      EXPECT_EQ(atoms.size(), xs.size());
+      EXPECT_GE(atoms.size(), 2u);
+    }
+  // The same when the sum that reaches the face is rounded: 0.501 + 1/2 is a
+  // hair below 1.001 in double precision.
+  const auto shifted = Expanded("x,y,z;x+1/2,y,z", {At("A", 6, 0.501, 0.25, 0.3), At("B", 6, 0.499, 0.25, 0.3)});
+  ASSERT_EQ(shifted.size(), 4u);
+  EXPECT_NEAR(shifted[2].X, 0.001, 1e-7);
+  EXPECT_NEAR(shifted[3].X, 0.999, 1e-7);
+}
+
 TEST(SymmetryExpansion, ImagesCloserThanAThousandthAlongEveryAxisAreOne) {
   // Images 0.0009 apart along one axis are one atom, 0.0011 apart two; an
   // image close along two axes but not the third is another atom.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using ciftest::Recorder;
@@ -65,13 +66,18 @@ TEST(CIFImporter, SmallMoleculeLoopGivesOneAtomPerRow) {
 }
 
 TEST(CIFImporter, TypeComesFromTheLabelWithoutATypeSymbolColumn) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-         "Ca1 0 0 0\nCa1a 0 0 0\nOW1 0 0 0\nCl2 0 0 0\n");
-  ASSERT_EQ(t.r.Atoms.size(), 4u);
-  EXPECT_EQ(t.r.Atoms[0].Type, 20);
-  EXPECT_EQ(t.r.Atoms[1].Type, -1);
-  EXPECT_EQ(t.r.Atoms[2].Type, -1);
-  EXPECT_EQ(t.r.Atoms[3].Type, 17);
+  // The letters that open the label name the element, as for type symbols.
+  const std::vector<std::pair<std::string, int>> labels = {
+      {"Ca1", 20}, {"Ca1a", 20}, {"OW1", -1}, {"Cl2", 17}, {"H2A", 1},  {"C1A", 6},
+      {"O-H", 8},  {"FeT", -1},  {"Fe1", 26}, {"CA", 20},  {"CL3", 17}, {"Pu1", -1}};
+  std::string text = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  for (const auto& [label, type] : labels) text += label + " 0 0 0\n";
+  Read t(text);
+  ASSERT_EQ(t.r.Atoms.size(), labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    EXPECT_EQ(t.r.Atoms[k].Name, labels[k].first);
+    EXPECT_EQ(t.r.Atoms[k].Type, labels[k].second) << labels[k].first;
+  }
   // Missing occupancy and thermal columns leave 0.
   EXPECT_EQ(t.r.Atoms[0].Occupancy, 0.0);
   EXPECT_EQ(t.r.Atoms[0].Thermal, 0.0);
@@ -341,7 +347,7 @@ TEST(CIFImporter, OperationsInFourCoordinatesAreNoOperationsInThree) {
 }
 
 TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) {
-  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5\n";
+  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nNa1 0.5\n";
   const std::string ops = "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n-x1,x2,x3,x4+1/2\n";
   const std::string tail = "of the CIF file is not supported; only the listed atoms are drawn.";
   struct Case {
