@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -141,8 +142,8 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
   // Not smaller than that, and there every control of the band is whole.
   w.resize(100, 100);
-  QTest::qWait(50);
-  EXPECT_EQ(w.centralWidget()->size(), QSize(minWidth, 300));
+  EXPECT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(minWidth, 300); }))
+      << w.centralWidget()->width() << " x " << w.centralWidget()->height();
   const QRect content(QPoint(0, 0), w.centralWidget()->size());
   for (const auto& [control, place] : places) {
     if (control->parentWidget() == w.PagePanel1->widget(1)) continue;  // the hidden page
@@ -288,8 +289,9 @@ TEST(ModelViewWindow, FirstPaintIsSignalledOnce) {
   QObject::connect(&w, &Window::FirstPainted, [&] { ++signalled; });
   w.show();
   ASSERT_TRUE(WaitFor([&] { return w.IsOpened(); }));
+  QSignalSpy swapped(w.OpenGLSurface1, &QOpenGLWidget::frameSwapped);
   w.OpenGLSurface1->update();
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return swapped.count() > 0; }));  // painted again
   w.OpenGLSurface1->repaint();
   EXPECT_EQ(signalled, 1);
 }
