@@ -142,8 +142,8 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
   // Not smaller than that, and there every control of the band is whole.
   w.resize(100, 100);
-  EXPECT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(minWidth, 300); }))
-      << w.centralWidget()->width() << " x " << w.centralWidget()->height();
+  QTest::qWait(50);
+  EXPECT_EQ(w.centralWidget()->size(), QSize(minWidth, 300));
   const QRect content(QPoint(0, 0), w.centralWidget()->size());
   for (const auto& [control, place] : places) {
     if (control->parentWidget() == w.PagePanel1->widget(1)) continue;  // the hidden page
