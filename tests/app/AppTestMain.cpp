@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 class OpenedApp : public ::testing::Environment {
@@ -20,6 +22,17 @@ public:
   }
 };
 
+// Each test case starts from the program as it starts, whatever the cases
+// before it (in any order) did: closed the main window, quit, loaded models,
+// left windows open or actions postponed.
+class FreshProgram : public ::testing::EmptyTestEventListener {
+public:
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    if (!apptest::StartAfresh())
+      std::fprintf(stderr, "%s.%s: the program's main window did not open\n", test.test_suite_name(), test.name());
+  }
+};
+
 } // namespace
 
 QApplication* MakeTestApplication(int& argc, char** argv) {
@@ -30,5 +43,6 @@ QApplication* MakeTestApplication(int& argc, char** argv) {
   App::BeforeApplication();
   auto* app = new App(appArgc, appArgv);
   ::testing::AddGlobalTestEnvironment(new OpenedApp);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgram);
   return app;
 }

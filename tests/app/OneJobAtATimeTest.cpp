@@ -2,7 +2,8 @@
 // behind its progress sheets, what the user asks for elsewhere (Close, Quit,
 // Open, a second Redraw) neither starts another job nor destroys what the
 // job uses; a close waits for the job's end.  Cancel and a failed open keep
-// the model that is shown.  Each test case runs in a process of its own.
+// the model that is shown.  Each case starts from the program's window open
+// with the example shown, and leaves no job, postponed action or quit behind.
 #include "AppTestSupport.h"
 
 #include "FakeMessages.h"
@@ -15,6 +16,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
 
@@ -80,14 +82,25 @@ class OneJob : public ::testing::Test {
 protected:
   void SetUp() override {
     app = &TheApp();
-    window = wModelViewOpenGL::Instance();
+    ASSERT_FALSE(platform::JobRunning());
+    window = wModelViewOpenGL::Existing();
+    ASSERT_TRUE(window && window->IsOpened());
     window->RecordLoadsOnly = false;
+    window->OnLoadRequest = nullptr;
     app->m_isStandAlone = true;
     window->SetStandAlone(true);
     app->OpenDocument(kExample);
     ASSERT_TRUE(window->ModelShown());
     ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
     exampleTitle = window->Title();
+  }
+  void TearDown() override {
+    // What the case left for after its jobs (a close, a file handed over)
+    // has run by the case's end; nothing of the case's jobs runs on.
+    bool flushed = false;
+    platform::AfterJobs(app, [&] { flushed = true; });
+    EXPECT_TRUE(WaitFor([&] { return flushed; }));
+    EXPECT_FALSE(platform::JobRunning());
   }
   ModelOpenGL& Scene() { return *window->View().Models[0]; }
   wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
@@ -99,6 +112,12 @@ protected:
     }
   }
   QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
+  // Asks the view to paint itself again and waits until that frame is on screen.
+  bool Repainted() {
+    QSignalSpy swapped(window->OpenGLSurface1, &QOpenGLWidget::frameSwapped);
+    window->OpenGLSurface1->update();
+    return WaitFor([&] { return swapped.count() > 0; });
+  }
   static int Drawn(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -135,10 +154,8 @@ TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawH
     SCOPED_TRACE(std::string(c.task) + ", " + c.how);
     if (!window) {
       // The previous case closed the program's window: start it again.
-      app->Quitting = false;
-      app->Event_Open();
-      window = wModelViewOpenGL::Existing();
-      ASSERT_TRUE(WaitFor([&] { return window->IsOpened(); }));
+      window = StartAfresh();
+      ASSERT_NE(window, nullptr);
       app->OpenDocument(kExample);
       ASSERT_TRUE(window->ModelShown());
     }
@@ -218,8 +235,7 @@ TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
     EXPECT_EQ(Scene().RenderAtoms().size(), renderAtoms);
     EXPECT_EQ(window->VisibleAtomCount(), visible);
     EXPECT_TRUE(window->View().DrawsModel());
-    window->OpenGLSurface1->update();
-    QTest::qWait(50);
+    EXPECT_TRUE(Repainted());
     EXPECT_EQ(Frame(), before);
   }
   // A Redraw that runs to its end still works afterwards.
@@ -246,8 +262,7 @@ TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
     EXPECT_EQ(window->Title(), title);
     EXPECT_EQ(ControlStates(), controls);
     EXPECT_TRUE(window->View().DrawsModel());
-    window->OpenGLSurface1->update();
-    QTest::qWait(50);
+    EXPECT_TRUE(Repainted());
     EXPECT_EQ(Frame(), before);
   }
 }
@@ -278,8 +293,7 @@ TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
     EXPECT_EQ(ControlStates(), controls);
     EXPECT_TRUE(window->View().DrawsModel());
     EXPECT_FALSE(window->IsBusy());  // presses on the view are taken
-    window->OpenGLSurface1->update();
-    QTest::qWait(50);
+    EXPECT_TRUE(Repainted());
     EXPECT_EQ(Frame(), before);
   }
   // A good file after them opens as ever.

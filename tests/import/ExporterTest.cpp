@@ -1,11 +1,14 @@
 // The bounding box of element positions.
 #include "import/Exporter.h"
 
+#include "WSTestSupport.h"
+
 #include "geometry/Vector.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -47,7 +50,9 @@ TEST(Exporter, FreshBoxIsEmptyAtTheOrigin) {
   EXPECT_EQ(b.GetLengthX(), 0.0);
   EXPECT_EQ(b.GetLengthY(), 0.0);
   EXPECT_EQ(b.GetLengthZ(), 0.0);
-  EXPECT_FALSE(b.SaveToWS("/tmp/never-written.WS1"));
+  const wstest::TempFolder dir;
+  EXPECT_FALSE(b.SaveToWS(dir / "never-written.WS1"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "never-written.WS1"));
 }
 
 TEST(Exporter, CheckAtomGrowsTheBoxFromTheFirstElement) {

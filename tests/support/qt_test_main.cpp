@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 // A test folder whose tests need the application object of the program's
 // own class defines this function and makes it there; the others get a
@@ -24,8 +26,34 @@ static void UseHandedDisplay() {
   if (!id.empty()) setenv("DISPLAY", (":" + id).c_str(), 1);
 }
 
+// What Qt and the program keep per user (the file dialog's history, the
+// preferences, caches, Qt's runtime folder when the session names none) goes
+// into folders of the test run's own, removed when it ends: a run leaves
+// nothing in the user's home or the shared temporary folder.  A process
+// the tests start (the program, a death test's child) inherits them.
+// Returns the folder to remove, or an empty path when an inherited one is used.
+static std::filesystem::path UseOwnUserFolders() {
+  if (std::getenv("LUMIVANE_TEST_HOME")) return {};
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumivane-test-home-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  const std::filesystem::path home = pattern;
+  setenv("LUMIVANE_TEST_HOME", home.c_str(), 1);
+  for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    std::filesystem::create_directories(home / v);
+    setenv(v, (home / v).c_str(), 1);
+  }
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    const std::filesystem::path runtime = home / "XDG_RUNTIME_DIR";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  return home;
+}
+
 int main(int argc, char** argv) {
   UseHandedDisplay();
+  const std::filesystem::path home = UseOwnUserFolders();
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
@@ -38,5 +66,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app(MakeTestApplication ? MakeTestApplication(argc, argv)
                                                         : new QApplication(argc, argv));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  app.reset();
+  if (!home.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  return result;
 }

@@ -11,12 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -36,6 +39,18 @@ public:
 private:
   ErrorLogWindow::DescriptionSource previous_;
 };
+
+// Whether a thread gathering a window's description still runs in this
+// process (the workers carry their name into the system's thread names).
+bool DescriptionWorkerRuns() {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "UnameThread") return true;
+  }
+  return false;
+}
 
 const std::string kDescription = "Lumivane 1.2\nMac OS (unknown)\nLANG: en_US.UTF-8\n";
 
@@ -127,13 +142,12 @@ TEST(ErrorLogWindowTest, WindowSettings) {
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   w->resize(600, 400);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(600, 400); }));
   EXPECT_EQ(w->pbOK->geometry(), QRect(500, 360, 80, 20));
   EXPECT_EQ(w->efLog->geometry(), QRect(0, 0, 600, 348));
   EXPECT_EQ(w->wheel->geometry(), QRect(20, 264, 16, 16));
   w->close();
-  QTest::qWait(20);
-  EXPECT_TRUE(w.isNull());  // closed windows go away
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));  // closed windows go away
 }
 
 // ShowModal with the description arriving before or after the report is
@@ -150,7 +164,8 @@ TEST(ErrorLogWindowTest, ShowModalShowsTheDescriptionAboveTheReport) {
     QPointer<ErrorLogWindow> w = new ErrorLogWindow;
     if (delayMs == 0) {
       release.set_value();
-      QTest::qWait(100);  // the worker is done before the report is set
+      // The worker is done before the report is set.
+      ASSERT_TRUE(QTest::qWaitFor([] { return !DescriptionWorkerRuns(); }));
     } else {
       QTimer::singleShot(delayMs, [&] { release.set_value(); });
     }
@@ -194,8 +209,7 @@ TEST(ErrorLogWindowTest, ShowModalShowsTheDescriptionAboveTheReport) {
     EXPECT_TRUE(wheelHidden);
     EXPECT_TRUE(timerStopped);
     EXPECT_TRUE(wasModal);
-    QTest::qWait(10);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
   }
 }
 
@@ -216,8 +230,12 @@ TEST(ErrorLogWindowTest, AboutPathShowsTheDescriptionAlone) {
 TEST(ErrorLogWindowTest, WithoutADescriptionTheTimerGoesOnAndTheWheelSpins) {
   DescriptionScope scope([] { return std::string(); });
   QPointer<ErrorLogWindow> w = new ErrorLogWindow;
+  QSignalSpy ticks(w->TimerForUIUpdate, &QTimer::timeout);
   w->show();
-  QTest::qWait(1200);
+  // The worker has ended with nothing, and the timer has ticked since.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !DescriptionWorkerRuns(); }));
+  const qsizetype ticksBefore = ticks.count();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() > ticksBefore; }, 3000));
   EXPECT_TRUE(w->TimerForUIUpdate->isActive());
   EXPECT_FALSE(w->wheel->isHidden());
   EXPECT_TRUE(w->efLog->toPlainText().isEmpty());
@@ -265,13 +283,13 @@ TEST(ErrorLogWindowTest, ClosingTheWindowWhileTheDescriptionIsGathered) {
   // The worker waits for `release` below: a close that waited for it would
   // never return.
   w->pbOK->click();
-  QTest::qWait(20);
-  EXPECT_TRUE(w.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
 
   // The worker finishes after the window has gone; its result goes nowhere.
+  EXPECT_TRUE(DescriptionWorkerRuns());
   release.set_value();
   EXPECT_TRUE(QTest::qWaitFor([&] { return finished->load() == 1; }, 3000));
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !DescriptionWorkerRuns(); }));
 
   // A new window works as before.
   DescriptionScope quick([] { return kDescription; });
@@ -287,8 +305,7 @@ TEST(ErrorLogWindowTest, EscapeClosesTheWindow) {
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   QTest::keyClick(w, Qt::Key_Escape);
-  QTest::qWait(20);
-  EXPECT_TRUE(w.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // picture saved or printed.
 #include "ui/wModelViewOpenGL.h"
 
+#include "TextFits.h"
 #include "UiTestSupport.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
@@ -81,7 +82,9 @@ TEST_F(ModelViewDrawing, BeforeAnyLoadTheSurfaceIsWhiteAndTheModelControlsAreOff
   }
   EXPECT_FALSE(w->sSlider->isEnabled());
   EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
-  EXPECT_FALSE(w->SaveImageTo(fs::temp_directory_path() / "never.png"));  // no model shown
+  const Scratch scratch;
+  EXPECT_FALSE(w->SaveImageTo(scratch.dir / "never.png"));  // no model shown
+  EXPECT_FALSE(fs::exists(scratch.dir / "never.png"));
   // A press before any load is declined.
   QTest::mousePress(w->OpenGLSurface1, Qt::LeftButton, {}, QPoint(300, 170));
   QTest::mouseRelease(w->OpenGLSurface1, Qt::LeftButton, {}, QPoint(300, 170));
@@ -98,7 +101,7 @@ TEST_F(ModelViewDrawing, EveryCIFOfTheTestDataIsDrawnAsSpheres) {
     EXPECT_FALSE(w->IsBusy());
     EXPECT_FALSE(w->Title().isEmpty());
     const QImage frame = Frame();
-    frame.save(QString::fromStdString((fs::temp_directory_path() / (std::string("lumivane-") + name + ".png")).string()));
+    textfits::SaveScreenshot(*w, (std::string("drawn-") + name).c_str());
     EXPECT_GT(Drawn(frame), 500);
     EXPECT_GT(w->VisibleAtomCount(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->bbDirection[i]->isEnabled());

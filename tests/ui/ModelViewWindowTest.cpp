@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -287,8 +288,9 @@ TEST(ModelViewWindow, FirstPaintIsSignalledOnce) {
   QObject::connect(&w, &Window::FirstPainted, [&] { ++signalled; });
   w.show();
   ASSERT_TRUE(WaitFor([&] { return w.IsOpened(); }));
+  QSignalSpy swapped(w.OpenGLSurface1, &QOpenGLWidget::frameSwapped);
   w.OpenGLSurface1->update();
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return swapped.count() > 0; }));  // painted again
   w.OpenGLSurface1->repaint();
   EXPECT_EQ(signalled, 1);
 }

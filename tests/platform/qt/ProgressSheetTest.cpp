@@ -6,8 +6,8 @@
 #include "TextFits.h"
 #include "X11Windows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,21 @@ bool WaitFor(F condition, std::chrono::milliseconds limit = 20s) {
   }
   return true;
 }
+
+// Counts the window system's client messages (a close request is one) that
+// reach the program while it exists.
+class ClientMessages : public QAbstractNativeEventFilter {
+public:
+  ClientMessages() { QCoreApplication::instance()->installNativeEventFilter(this); }
+  ~ClientMessages() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "xcb_generic_event_t" &&
+        (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+      ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // Calls `step` on the UI thread every 10 ms (also while a modal sheet runs
 // its own event loop) until it returns true.
@@ -173,7 +189,10 @@ TEST_F(ProgressSheetTest, TimerCopiesValuesAndClosesAfterFinishWithoutCopyingThe
   sheet.show();
   sheet.activateWindow();
   EXPECT_TRUE(QTest::qWaitFor([&] { return state.IsActivated(); }, 2000));  // Activate
-  QTest::qWait(250);
+  // The timer's ticks copy the values.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return sheet.barProgress->value() == 30 && sheet.sStatus->text() == "Remaining time : 20 sec";
+  }, 2000));
   EXPECT_EQ(sheet.barProgress->value(), 30);
   EXPECT_EQ(sheet.sStatus->text(), "Remaining time : 20 sec");
 
@@ -231,9 +250,10 @@ TEST_F(ProgressSheetTest, ItsFrameHasNoButtonsAndAWindowManagersCloseIsCancel) {
 TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
   std::atomic<int> items{0};
   std::atomic<bool> workerSawCancel{false};
+  std::atomic<bool> itemDone{false};
   bool sawValues = false, stillUpAfterCancel = false, rightTitle = false, rightParent = false;
   QPointer<platform::ProgressSheet> shown;
-  QElapsedTimer sinceCancel;
+  int ticksAtCancel = 0;
   int phase = 0;
   Poller poller([&] {
     platform::ProgressSheet* sheet = VisibleSheet();
@@ -244,11 +264,13 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
       rightParent = sheet->parentWidget() == &parent_ && sheet->isModal();
       shown = sheet;
       QTest::mouseClick(sheet->pbCancel, Qt::LeftButton);
-      sinceCancel.start();
+      ticksAtCancel = platform::ProgressSheet::TickCount();
       phase = 1;
-    } else if (phase == 1 && sinceCancel.elapsed() > 150) {
-      // The worker takes 400 ms to notice: the sheet waits for it.
+    } else if (phase == 1 && workerSawCancel && platform::ProgressSheet::TickCount() >= ticksAtCancel + 2) {
+      // The worker has seen the Cancel but not finished its current item:
+      // the sheet, two ticks of its timer later, still waits for it.
       stillUpAfterCancel = shown && shown->isVisible();
+      itemDone = true;
       phase = 2;
       return true;
     }
@@ -264,7 +286,7 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
           std::this_thread::sleep_for(1ms);
         }
         workerSawCancel = state.Canceled();
-        std::this_thread::sleep_for(400ms);  // finishing the current item
+        WaitFor([&] { return itemDone.load(); });  // finishing the current item
         state.Finish();
       });
 
@@ -284,14 +306,14 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
 TEST_F(ProgressSheetTest, WindowClosedDuringTheJobClosesWhenTheJobEnds) {
   std::atomic<bool> closeSent{false};
   bool sent = false, upDuringTheJob = false;
-  QElapsedTimer sinceClose;
+  ClientMessages arrived;
   Poller poller([&] {
     if (!sent && VisibleSheet()) {
       sent = uitest::CloseWindow(QCoreApplication::applicationPid(), "owner");
-      sinceClose.start();
       return !sent;
     }
-    if (sent && sinceClose.elapsed() > 200) {
+    // Once the window system's close has reached the program and been handled.
+    if (sent && arrived.count > 0) {
       upDuringTheJob = parent_.isVisible() && VisibleSheet();
       closeSent = true;
       return true;
@@ -374,7 +396,9 @@ TEST_F(ProgressSheetTest, FinishedWorkerNeverShowsTheSheet) {
   // A task with no items returns False and leaves no sheet behind.
   EXPECT_FALSE(platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size",
                                          [](Sheet& s) { s.Finish(); }));
-  QTest::qWait(150);
+  // Nor does one come up from what the task left queued.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(VisibleSheet(), nullptr);
 }
 
@@ -453,7 +477,7 @@ TEST_F(ProgressSheetTest, ActionsAskedForDuringAJobRunOnceItHasEnded) {
       EXPECT_FALSE(platform::JobRunning());
     });
     platform::RunWithProgress(platform::AsWindow(&parent_), "Set Element Size", [](Sheet&) {});
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(order.size(), 1u);  // still running
     delete gone;
   }
