@@ -138,8 +138,8 @@ TEST(ModelViewWindow, EveryControlAtItsPlaceTheBandKeptToTheBottomWhenResized) {
   EXPECT_LE(352 + panelWidth + 63, 624);  // Close still inside the design width
   // Not smaller than 350 x 300.  Close is cut there; File > Close remains.
   w.resize(100, 100);
-  QTest::qWait(50);
-  EXPECT_EQ(w.centralWidget()->size(), QSize(350, 300));
+  EXPECT_TRUE(WaitFor([&] { return w.centralWidget()->size() == QSize(350, 300); }))
+      << w.centralWidget()->width() << " x " << w.centralWidget()->height();
   EXPECT_GT(InContent(w, w.CloseButton).right(), 350);
   QAction* fileClose = Menu::Instance().FindItem("FileClose");
   ASSERT_NE(fileClose, nullptr);
