@@ -2,6 +2,7 @@
 
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
+#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 #include "platform/TimingLog.h"
 #include "platform/qt/Fonts.h"
@@ -496,13 +497,19 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
 
   auto m = std::make_shared<ModelOpenGL>();
   platform::Window* parent = platform::AsWindow(this);
-  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
-                            : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
-  if (!ok) return shownBefore;
+  try {
+    const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
+                              : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
+    if (!ok) return shownBefore;
+    if (m_bOpened && !m_view.Init({m})) return shownBefore;
+  } catch (...) {
+    // Memory that runs out here ends the load as Cancel does.
+    if (!platform::IsOutOfMemory(std::current_exception())) throw;
+    platform::ReportOutOfMemory();
+    return shownBefore;
+  }
 
-  if (m_bOpened) {
-    if (!m_view.Init({m})) return shownBefore;
-  } else {
+  if (!m_bOpened) {
     // Nothing is shown before the first paint, which sets the view up.
     m_view.ModelInit = false;
     m_clRender->Reset();
@@ -546,9 +553,13 @@ void wModelViewOpenGL::pInitWhenPainted() {
   }
   m_bInitPending = false;
   bool shown = false;
-  {
+  try {
     const platform::JobScope job;
     shown = m_view.Init();
+  } catch (...) {
+    // Memory that runs out here ends the load as Cancel does.
+    if (!platform::IsOutOfMemory(std::current_exception())) throw;
+    platform::ReportOutOfMemory();
   }
   if (!shown) close();
 }
