@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -68,8 +69,10 @@ TEST(MemoryBudget, AvailableMemoryIsTheBudgetUnderARealAddressLimit) {
     const platform::MemoryFacts limited = platform::ReadMemoryFacts();
     if (!limited.AddressLimit) return std::string("the child sees no address limit");
     const std::uint64_t budget = util::AvailableMemory();
-    // What the child maps grows a little after the limit was set.
-    if (budget > 256 * kMB || budget < 200 * kMB)
+    // What the child maps grows a little after the limit was set; a
+    // machine with less than that free keeps to its own.
+    const std::uint64_t free = limited.Available ? *limited.Available - *limited.Available / 10 : 0;
+    if (budget > 256 * kMB || budget < std::min<std::uint64_t>(200 * kMB, free))
       return "the budget under a limit of 256 MB more than mapped is " + std::to_string(budget / kMB) + " MB";
     return std::string();
   });
