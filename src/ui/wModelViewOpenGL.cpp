@@ -465,7 +465,21 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   }
   // A cancelled load closes the window only when no model was shown; the
   // close comes once the load's job has ended.
-  if (!pLoadModel(file, worksheet)) close();
+  bool shown = false;
+  {
+    const platform::JobScope job;
+    try {
+      shown = pLoadModel(file, worksheet);
+    } catch (...) {
+      // Memory that runs out ends the load as Cancel does (the load has
+      // put the window back as it was), and the user is told before the
+      // job ends.
+      if (!platform::IsOutOfMemory(std::current_exception())) throw;
+      platform::ReportOutOfMemory();
+      shown = ModelShown();
+    }
+  }
+  if (!shown) close();
 }
 
 bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksheet) {
@@ -497,19 +511,13 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
 
   auto m = std::make_shared<ModelOpenGL>();
   platform::Window* parent = platform::AsWindow(this);
-  try {
-    const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
-                              : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
-    if (!ok) return shownBefore;
-    if (m_bOpened && !m_view.Init({m})) return shownBefore;
-  } catch (...) {
-    // Memory that runs out here ends the load as Cancel does.
-    if (!platform::IsOutOfMemory(std::current_exception())) throw;
-    platform::ReportOutOfMemory();
-    return shownBefore;
-  }
+  const bool ok = worksheet ? m->InitializeWithWS(parent, file, m_view.m_isStandAlone)
+                            : m->InitializeWithCIF(parent, file, m_view.m_isStandAlone);
+  if (!ok) return shownBefore;
 
-  if (!m_bOpened) {
+  if (m_bOpened) {
+    if (!m_view.Init({m})) return shownBefore;
+  } else {
     // Nothing is shown before the first paint, which sets the view up.
     m_view.ModelInit = false;
     m_clRender->Reset();
@@ -553,13 +561,15 @@ void wModelViewOpenGL::pInitWhenPainted() {
   }
   m_bInitPending = false;
   bool shown = false;
-  try {
+  {
     const platform::JobScope job;
-    shown = m_view.Init();
-  } catch (...) {
-    // Memory that runs out here ends the load as Cancel does.
-    if (!platform::IsOutOfMemory(std::current_exception())) throw;
-    platform::ReportOutOfMemory();
+    try {
+      shown = m_view.Init();
+    } catch (...) {
+      // Memory that runs out here ends the load as Cancel does.
+      if (!platform::IsOutOfMemory(std::current_exception())) throw;
+      platform::ReportOutOfMemory();
+    }
   }
   if (!shown) close();
 }
