@@ -1,6 +1,8 @@
 #include "platform/ProgressWindow.h"
+#include "platform/Memory.h"
 #include "platform/TimingLog.h"
 
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -77,15 +79,23 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
 
   std::exception_ptr failure;
   std::atomic<bool> ended{false};
-  std::thread worker([&sheet, &work, &failure, &ended] {
-    try {
-      if (work) work(sheet);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    sheet.Finish();
-    ended.store(true);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&sheet, &work, &failure, &ended] {
+      try {
+        if (work) work(sheet);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      sheet.Finish();
+      ended.store(true);
+    });
+  } catch (const std::system_error& e) {
+    // No room for the worker's stack: the task ends before it began.
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    ReportOutOfMemory();
+    return true;
+  }
 
   try {
     if (!sheet.IsFinished()) presenter.ShowModalWithin(sheet, parent);
@@ -99,7 +109,13 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
   }
   worker.join();
 
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    // An allocation that failed ends the task as Cancel does: whatever the
+    // work held has been freed by now, and the user is told why.
+    if (!IsOutOfMemory(failure)) std::rethrow_exception(failure);
+    ReportOutOfMemory();
+    return true;
+  }
   return sheet.Canceled();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/wConfig.h"
 
 #include "crystal/mAtom.h"
+#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/ProgressSheet.h"
@@ -299,7 +300,10 @@ void wConfig::pbDraw_Action() {
   } catch (...) {
     scene.Range = saved;
     scene.RestoreRenderData(std::move(shown));
-    throw;
+    // Memory that runs out ends the Redraw as Cancel does.
+    if (!platform::IsOutOfMemory(std::current_exception())) throw;
+    platform::ReportOutOfMemory();
+    return;
   }
   if (!built) scene.RestoreRenderData(std::move(shown));
 }

@@ -2,6 +2,7 @@
 
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
+#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 #include "platform/TimingLog.h"
 #include "platform/qt/Fonts.h"
@@ -538,7 +539,21 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   }
   // A cancelled load closes the window only when no model was shown; the
   // close comes once the load's job has ended.
-  if (!pLoadModel(file, worksheet)) close();
+  bool shown = false;
+  {
+    const platform::JobScope job;
+    try {
+      shown = pLoadModel(file, worksheet);
+    } catch (...) {
+      // Memory that runs out ends the load as Cancel does (the load has
+      // put the window back as it was), and the user is told before the
+      // job ends.
+      if (!platform::IsOutOfMemory(std::current_exception())) throw;
+      platform::ReportOutOfMemory();
+      shown = ModelShown();
+    }
+  }
+  if (!shown) close();
 }
 
 bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksheet) {
@@ -622,7 +637,13 @@ void wModelViewOpenGL::pInitWhenPainted() {
   bool shown = false;
   {
     const platform::JobScope job;
-    shown = m_view.Init();
+    try {
+      shown = m_view.Init();
+    } catch (...) {
+      // Memory that runs out here ends the load as Cancel does.
+      if (!platform::IsOutOfMemory(std::current_exception())) throw;
+      platform::ReportOutOfMemory();
+    }
   }
   if (!shown) close();
 }

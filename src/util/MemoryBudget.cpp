@@ -1,10 +1,6 @@
 #include "util/MemoryBudget.h"
 
-#include "platform/SystemFacts.h"
-#include "platform/Text.h"
-
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -14,21 +10,6 @@ namespace {
 
 std::mutex gMutex;
 std::function<std::uint64_t()> gSource;
-
-// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
-std::uint64_t MemAvailable() {
-  std::string meminfo;
-  if (!platform::ReadWholeFile("/proc/meminfo", meminfo)) return 0;
-  return platform::MemoryFromMeminfo(meminfo, "MemAvailable");
-}
-
-std::uint64_t SystemAvailableMemory() {
-  if (const std::uint64_t available = MemAvailable()) return available;
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-}
 
 // A finite count or size as whole digits.
 std::string Whole(double value) {
@@ -45,7 +26,23 @@ std::uint64_t AvailableMemory() {
     std::lock_guard<std::mutex> lock(gMutex);
     source = gSource;
   }
-  return source ? source() : SystemAvailableMemory();
+  if (source) return source();
+  const std::optional<std::uint64_t> budget = MemoryBudget(platform::ReadMemoryFacts());
+  // A budget used up still counts as known.
+  return budget ? std::max<std::uint64_t>(*budget, 1) : 0;
+}
+
+std::optional<std::uint64_t> MemoryBudget(const platform::MemoryFacts& facts) {
+  std::optional<std::uint64_t> budget;
+  const auto bound = [&budget](std::uint64_t limit, std::uint64_t used) {
+    const std::uint64_t left = limit > used ? limit - used : 0;
+    budget = budget ? std::min(*budget, left) : left;
+  };
+  if (facts.Available) bound(*facts.Available, *facts.Available / 10);
+  if (facts.AddressLimit) bound(*facts.AddressLimit, facts.Mapped.value_or(0));
+  for (const platform::CgroupMemory& cgroup : facts.Cgroups)
+    if (cgroup.Max) bound(*cgroup.Max, cgroup.Current);
+  return budget;
 }
 
 void SetAvailableMemorySource(std::function<std::uint64_t()> source) {

@@ -1,16 +1,28 @@
 #pragma once
-// The memory a job may spend: what the system can give now, and the message
-// that refuses a job whose every byte, counted before anything is
+// The memory a job may spend: what the process may still take, and the
+// message that refuses a job whose every byte, counted before anything is
 // allocated, would not fit in it.
+#include "platform/Memory.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace util {
 
-// The memory the system can give now, in bytes: MemAvailable of
-// /proc/meminfo, else the free physical memory; 0 when neither is known.
+// The memory the process may still take, in bytes, by the facts: the
+// smallest of
+//   - the memory the system can give now, less a tenth of it, which is
+//     kept free,
+//   - the address-space limit less what the process maps already,
+//   - for each cgroup with a limit, the limit less what the cgroup uses;
+// missing when no fact is known.
+std::optional<std::uint64_t> MemoryBudget(const platform::MemoryFacts& facts);
+
+// The memory budget of this process now (MemoryBudget of the facts read
+// now), in bytes; 0 when it is not known, and at least 1 otherwise.
 std::uint64_t AvailableMemory();
 // Replaces the source of AvailableMemory (tests); an empty function restores
 // the system's.

@@ -57,9 +57,17 @@ bool ViewState::Init(std::vector<std::shared_ptr<ModelOpenGL>> models) {
   GroupElem3D spheres;
   std::shared_ptr<GroupGrid3D> grid;
   float maxRange = 0.0f;
-  pMergeScenes(models, spheres, grid, maxRange);
-  const MeshDetail& detail = DetailFor(kMeshDetails, spheres.GetSize());
-  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) {
+  bool canceled = false;
+  try {
+    pMergeScenes(models, spheres, grid, maxRange);
+    const MeshDetail& detail = DetailFor(kMeshDetails, spheres.GetSize());
+    canceled = m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres);
+  } catch (...) {
+    // Nothing shown has changed; the pointer is free again.
+    m_window.SetCursor(ViewCursor::Standard);
+    throw;
+  }
+  if (canceled) {
     m_window.SetCursor(ViewCursor::Standard);
     return false;
   }
@@ -169,9 +177,16 @@ bool ViewState::ReInit() {
   GroupElem3D spheres;
   std::shared_ptr<GroupGrid3D> grid;
   float maxRange = 0.0f;
-  pMergeScenes(Models, spheres, grid, maxRange);
-  const MeshDetail& detail = DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize());
-  if (m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres)) {
+  bool canceled = false;
+  try {
+    pMergeScenes(Models, spheres, grid, maxRange);
+    const MeshDetail& detail = DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize());
+    canceled = m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres);
+  } catch (...) {
+    m_window.SetCursor(ViewCursor::Standard);
+    throw;
+  }
+  if (canceled) {
     // The view stays as it was; the pointer is free again.
     m_window.SetCursor(ViewCursor::Standard);
     return false;

@@ -2,6 +2,7 @@
 // order, column mapping, unit conversion, and every failure path.
 #include "WSTestSupport.h"
 
+#include "AddressLimit.h"
 #include "FakeMessages.h"
 #include "platform/RuntimeException.h"
 #include "util/MemoryBudget.h"
@@ -666,4 +667,26 @@ TEST(WSImporter, RowsThatWouldNotFitInMemoryAreRefusedBeforeAnyIsRead) {
   }
   // Without a cost of its own the importer charges its own share.
   EXPECT_GE(WSImporter::BytesPerImportedRow(), 2.0 * sizeof(Atom));
+}
+
+TEST(WSImporter, TheRowsAreCheckedAgainstTheAddressLimitToo) {
+  // A thousand rows charged a MB each: the machine holds them, a process
+  // limited to 256 MB more than it maps does not.
+  FakeMessages messages;
+  Files f(NumberedRows(1000));
+  if (util::AvailableMemory() < (std::uint64_t{2} << 30)) GTEST_SKIP() << "this machine's memory would not hold it";
+  const std::string report = addresslimit::InChild(std::uint64_t{256} << 20, [&] {
+    Recorder r;
+    r.RowCost = [](std::int64_t, bool) { return 1024.0 * 1024.0; };
+    r.Import(f.ws);
+    std::string failed;
+    if (messages.shown.size() != 1 ||
+        messages.shown[0].rfind("The atom table of the database file would hold about 1000 atoms, which need about "
+                                "1000 MB of memory, but only ",
+                                0) != 0)
+      failed += "no refusal; ";
+    if (!r.IsFailed() || !r.Atoms.empty()) failed += "rows were read; ";
+    return failed;
+  });
+  EXPECT_EQ(report, "");
 }

@@ -1,9 +1,21 @@
-// The memory hints never fail and leave the block usable.
+// The memory hints never fail and leave the block usable; the facts that
+// bound the process's memory are read as the system tells them; a task
+// whose allocation fails ends as a cancelled one.
 #include "platform/Memory.h"
+
+#include "AddressLimit.h"
+#include "FakeMessages.h"
+#include "platform/ProgressWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 TEST(MemoryHints, AreOnlyHints) {
   struct Hint {
@@ -34,5 +46,124 @@ TEST(MemoryHints, AreOnlyHints) {
     double sum = 0;
     for (double v : block) sum += v;
     EXPECT_EQ(sum, 1.5 * static_cast<double>(block.size()));
+  }
+}
+
+TEST(MemoryFacts, TheCgroupV2PathAndItsLimitTexts) {
+  struct PathCase {
+    const char* text;
+    const char* path;
+  };
+  for (const PathCase& c : {PathCase{"0::/user.slice/session-2.scope\n", "/user.slice/session-2.scope"},
+                            PathCase{"12:memory:/docker/abc\n1:name=systemd:/x\n0::/\n", "/"},
+                            PathCase{"4:memory:/job\n1:cpu:/\n", ""},  // cgroup v1 only
+                            PathCase{"", ""}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform::CgroupV2Path(c.text), c.path);
+  }
+  struct LimitCase {
+    const char* text;
+    std::optional<std::uint64_t> limit;
+  };
+  for (const LimitCase& c : {LimitCase{"max\n", std::nullopt}, LimitCase{"1073741824\n", std::uint64_t{1} << 30},
+                             LimitCase{"0\n", 0}, LimitCase{"", std::nullopt}, LimitCase{"12ab\n", std::nullopt},
+                             LimitCase{"99999999999999999999999\n", std::nullopt}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform::CgroupMemoryLimit(c.text), c.limit);
+  }
+}
+
+TEST(MemoryFacts, EveryCgroupFromTheProcessesOwnUpToTheRootThatHasALimitFile) {
+  std::string tmpl = (fs::temp_directory_path() / "lv_cgroup_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path root = tmpl;
+  const auto put = [&](const fs::path& dir, const char* name, const char* text) {
+    fs::create_directories(root / dir);
+    std::ofstream(root / dir / name) << text;
+  };
+  put(".", "memory.max", "max\n");
+  put(".", "memory.current", "900\n");
+  put("a", "memory.max", "2000\n");
+  put("a", "memory.current", "500\n");
+  put("a/b", "memory.current", "400\n");  // no limit file: left out
+  put("a/b/c", "memory.max", "max\n");
+  put("a/b/c", "memory.current", "7\n");
+
+  const std::vector<platform::CgroupMemory> levels = platform::ReadCgroupMemory(root, "/a/b/c");
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_EQ(levels[0].Max, std::nullopt);
+  EXPECT_EQ(levels[0].Current, 7u);
+  EXPECT_EQ(levels[1].Max, 2000u);
+  EXPECT_EQ(levels[1].Current, 500u);
+  EXPECT_EQ(levels[2].Max, std::nullopt);
+  EXPECT_EQ(levels[2].Current, 900u);
+  EXPECT_EQ(platform::ReadCgroupMemory(root, "/").size(), 1u);
+  EXPECT_EQ(platform::ReadCgroupMemory(root, "/a/").size(), 2u);
+  // A cgroup outside the namespace's root is not looked for.
+  EXPECT_TRUE(platform::ReadCgroupMemory(root / "a", "/../a").empty());
+  EXPECT_TRUE(platform::ReadCgroupMemory(root / "missing", "/x").empty());
+  fs::remove_all(root);
+}
+
+TEST(MemoryFacts, TheAddressLimitAndWhatIsMappedAreRead) {
+  const platform::MemoryFacts facts = platform::ReadMemoryFacts();
+  ASSERT_TRUE(facts.Mapped.has_value());
+  EXPECT_GT(*facts.Mapped, 0u);
+  EXPECT_TRUE(facts.Available.has_value());
+  const std::string report = addresslimit::InChild(std::uint64_t{64} << 20, [] {
+    const platform::MemoryFacts limited = platform::ReadMemoryFacts();
+    if (!limited.AddressLimit || !limited.Mapped) return std::string("no limit or no mapped size read");
+    if (*limited.AddressLimit < *limited.Mapped || *limited.AddressLimit - *limited.Mapped > (std::uint64_t{64} << 20))
+      return std::string("the limit is not 64 MB above what is mapped");
+    return std::string();
+  });
+  EXPECT_EQ(report, "");
+}
+
+TEST(OutOfMemory, OnlyAFailedAllocationCounts) {
+  EXPECT_FALSE(platform::IsOutOfMemory(nullptr));
+  EXPECT_TRUE(platform::IsOutOfMemory(std::make_exception_ptr(std::bad_alloc())));
+  EXPECT_TRUE(platform::IsOutOfMemory(std::make_exception_ptr(std::bad_array_new_length())));
+  EXPECT_TRUE(platform::IsOutOfMemory(std::make_exception_ptr(std::length_error("vector::reserve"))));
+  EXPECT_FALSE(platform::IsOutOfMemory(std::make_exception_ptr(std::out_of_range("row"))));
+  EXPECT_FALSE(platform::IsOutOfMemory(std::make_exception_ptr(42)));
+}
+
+TEST(OutOfMemory, ATaskWhoseMemoryRunsOutEndsAsCancelledWithTheMessage) {
+  using Sheet = ProgressWindow::ProgressWindow;
+  // Too large for any container: std::length_error.
+  {
+    FakeMessages messages;
+    platform::WaitingProgressPresenter presenter;
+    bool canceled = false;
+    EXPECT_NO_THROW(canceled = platform::RunWithProgress(nullptr, "Create Atoms In Range",
+                        [](Sheet&) {
+                          std::vector<double> v;
+                          v.reserve(v.max_size() + 1);
+                        },
+                        presenter));
+    EXPECT_TRUE(canceled);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{platform::kOutOfMemoryMessage});
+  }
+  // Under a real address-space limit, an allocation beyond it.
+  {
+    const std::string report = addresslimit::InChild(std::uint64_t{64} << 20, [] {
+      FakeMessages messages;
+      platform::WaitingProgressPresenter presenter;
+      bool ran = false;
+      const bool canceled = platform::RunWithProgress(nullptr, "Set Atoms Positions",
+          [&ran](Sheet&) {
+            ran = true;
+            std::vector<char> block(std::size_t{256} << 20, 'x');
+            if (block.back() != 'x') std::abort();
+          },
+          presenter);
+      std::string failed;
+      if (!canceled) failed += "not ended as cancelled; ";
+      if (messages.shown != std::vector<std::string>{platform::kOutOfMemoryMessage}) failed += "no message; ";
+      if (!ran) failed += "the worker did not run; ";
+      return failed;
+    });
+    EXPECT_EQ(report, "");
   }
 }

@@ -4,12 +4,15 @@
 // cancelled rebuild leaves.
 #include "LoadTestSupport.h"
 
+#include "AddressLimit.h"
 #include "ElementTableEnvironment.h"
 #include "SceneTestSupport.h"
 
 #include "FakeMessages.h"
 #include "import/CIFImporterException.h"
+#include "platform/Memory.h"
 #include "scene/ModelOpenGL.h"
+#include "scene/RangeMemory.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +218,29 @@ TEST(SceneLoad, ACancelledStepFailsTheLoadWithoutASettingsWindow) {
     EXPECT_FALSE(s.ConfigWindow) << sheet;
     EXPECT_FALSE(s.Grid) << sheet;
   }
+}
+
+TEST(SceneLoad, MemoryThatRunsOutInARebuildEndsItAsCancelWithAMessage) {
+  TempFolder dir;
+  const auto file = dir.WriteBytes("NaCl.cif", scenetest::RockSaltCif());
+  // Under a real address-space limit, with a memory check that misjudges
+  // what the rebuild needs: rock salt over 100 x 100 x 100 cells.
+  const std::string report = addresslimit::InChild(std::uint64_t{256} << 20, [&] {
+    FakeMessages messages;
+    ModelOpenGL s;
+    if (!s.InitializeWithCIF(nullptr, file, true)) return std::string("the unit cell did not load");
+    scene::SetAvailableMemorySource([] { return std::uint64_t{1} << 50; });
+    s.Range = {0, 100, 0, 100, 0, 100};
+    std::string failed;
+    try {
+      if (!s.CreateRendersData(nullptr, true, false)) failed += "the rebuild was not ended; ";
+    } catch (...) {
+      failed += "an exception left the rebuild; ";
+    }
+    if (messages.shown != std::vector<std::string>{platform::kOutOfMemoryMessage}) failed += "no message; ";
+    return failed;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(SceneLoad, ACancelledRebuildKeepsThePreviousBuildsLaterData) {

@@ -4,6 +4,7 @@
 // whose copies would not fit in memory.
 #include "WorkerRuns.h"
 
+#include "AddressLimit.h"
 #include "FakeClock.h"
 #include "FakeMessages.h"
 #include "scene/ModelOpenGL.h"
@@ -260,6 +261,35 @@ TEST(RangeFilling, TheLimitComesFromTheMemoryAvailable) {
     EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
   }
   EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST(RangeFilling, ARangeTheMachineHoldsButTheAddressLimitDoesNotIsRefusedBeforeAnythingIsBuilt) {
+  // Eight atoms a cell over 60 x 60 x 60 cells: some 1.8 million spheres,
+  // well over a GB with their meshes.
+  std::vector<Atom> atoms;
+  for (double x : {0.1, 0.6})
+    for (double y : {0.1, 0.6})
+      for (double z : {0.1, 0.6}) atoms.push_back(At("Na", 11, x, y, z));
+  const std::array<float, 6> range{0, 60, 0, 60, 0, 60};
+  const double bytes = scene::RangeAtomCount(atoms, range) * scene::BytesPerRenderAtom(1800000);
+  ASSERT_GT(bytes, 1.0e9);
+  if (!scene::RangeMemoryMessage(atoms, range).empty()) GTEST_SKIP() << "this machine's memory would not hold it";
+
+  const std::string report = addresslimit::InChild(std::uint64_t{256} << 20, [&] {
+    FakeMessages messages;
+    scenetest::RecordingPresenter presenter;
+    ModelOpenGL s;
+    s.Atoms = atoms;
+    s.Range = range;
+    std::string failed;
+    if (!s.CreateAtomsInRange4CrystalByThread(nullptr, false)) failed += "the filling was not refused; ";
+    if (messages.shown.size() != 1 || messages.shown[0].find("MB of memory, but only ") == std::string::npos)
+      failed += "no refusal shown; ";
+    if (!presenter.Titles().empty()) failed += "a sheet was shown; ";
+    if (s.RenderAtoms().capacity() != 0) failed += "render atoms were made; ";
+    return failed;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(RangeFilling, EstimateFollowsTheVolumeOfTheRange) {

@@ -152,6 +152,22 @@ TEST_F(Rebuild, ACancelledDrawDataLeavesTheViewEmptyWithTheArrowBack) {
   EXPECT_EQ(renderer.objects.GetSize(), scene->HQAtoms->GetSize());
 }
 
+TEST_F(Rebuild, DrawDataWhoseMemoryRunsOutChangesNothingShownAndGivesTheArrowBack) {
+  const auto scene = Cubic(4.0);
+  Show(scene);
+  const std::int64_t shown = renderer.objects.GetSize();
+  renderer.failDrawData = true;
+  EXPECT_THROW(state.ReInit(), std::bad_alloc);
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
+  EXPECT_TRUE(state.DrawsModel());
+  EXPECT_EQ(renderer.objects.GetSize(), shown);
+  // The same for the first view of a new scene.
+  EXPECT_THROW(state.Init({Cubic(5.0)}), std::bad_alloc);
+  EXPECT_EQ(window.cursor, view::ViewCursor::Standard);
+  EXPECT_EQ(state.Models[0], scene);
+  EXPECT_TRUE(state.DrawsModel());
+}
+
 class RebuildInSuite : public viewtest::WorksheetViewTest {};
 
 TEST_F(RebuildInSuite, WritesNothingToTheWorksheetAndLooksAlongCWithTheSettingKept) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,6 +52,7 @@ public:
     nH = h;
     nV = v;
     preparedSpheres = spheres.GetSize();
+    if (failDrawData) throw std::bad_alloc();
     return cancelDrawData;
   }
 
@@ -65,6 +67,7 @@ public:
   int nV = 0;
   std::int64_t preparedSpheres = -1;
   bool cancelDrawData = false;
+  bool failDrawData = false;  // its memory runs out
 };
 
 class FakeWindow : public view::ViewWindow {
