@@ -24,28 +24,6 @@ using namespace apptest;
 
 namespace {
 
-const fs::path kExample = fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif";
-
-// A P1 crystal of n x n x n atoms inside one cell.
-std::string GridCrystal(int n) {
-  std::ostringstream out;
-  out << "data_grid\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
-         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
-         "_symmetry_space_group_name_H-M 'P 1'\n_symmetry_Int_Tables_number 1\n"
-         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
-         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-         "_atom_site_fract_z\n";
-  int k = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      for (int l = 0; l < n; ++l) {
-        const char* element = ++k % 2 ? "Na" : "Cl";
-        out << element << k << ' ' << element << ' ' << (i + 0.5) / n << ' ' << (j + 0.5) / n << ' '
-            << (l + 0.5) / n << '\n';
-      }
-  return out.str();
-}
-
 // The memory check passes whatever the step needs, until the scope ends.
 struct CheckMisjudges {
   CheckMisjudges() { util::SetAvailableMemorySource([] { return std::uint64_t{1} << 50; }); }
@@ -73,12 +51,6 @@ protected:
     }
   }
   QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
-  static int Drawn(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-    return n;
-  }
   std::vector<bool> ControlStates() {
     std::vector<bool> states;
     for (QWidget* w : {static_cast<QWidget*>(window->CloseButton), static_cast<QWidget*>(window->sSlider),

@@ -28,7 +28,6 @@ using namespace apptest;
 
 namespace {
 
-const fs::path kExample = fs::path(LUMIVANE_TEST_DATA) / ".." / ".." / "examples" / "NaCl.cif";
 const fs::path kOther = fs::path(LUMIVANE_TEST_DATA) / "LaCl3.cif";
 
 // Acts once, as the user would while the task titled `title` runs: when
@@ -56,27 +55,6 @@ private:
   std::function<void(ProgressWindow::ProgressWindow&)> act_;
   platform::ProgressPresenter* real_ = nullptr;
 };
-
-// A P1 crystal of n x n x n atoms in one cell: a load long enough to be
-// cancelled at each of its steps.
-std::string GridCrystal(int n) {
-  std::ostringstream out;
-  out << "data_grid\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
-         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
-         "_symmetry_space_group_name_H-M 'P 1'\n_symmetry_Int_Tables_number 1\n"
-         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
-         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-         "_atom_site_fract_z\n";
-  int k = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      for (int l = 0; l < n; ++l) {
-        const char* element = ++k % 2 ? "Na" : "Cl";
-        out << element << k << ' ' << element << ' ' << (i + 0.5) / n << ' ' << (j + 0.5) / n << ' '
-            << (l + 0.5) / n << '\n';
-      }
-  return out.str();
-}
 
 class OneJob : public ::testing::Test {
 protected:
@@ -117,12 +95,6 @@ protected:
     QSignalSpy swapped(window->OpenGLSurface1, &QOpenGLWidget::frameSwapped);
     window->OpenGLSurface1->update();
     return WaitFor([&] { return swapped.count() > 0; });
-  }
-  static int Drawn(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-    return n;
   }
   // Every control of the window's band with its enabled state.
   std::vector<bool> ControlStates() {

@@ -60,13 +60,6 @@ protected:
     EXPECT_EQ(Drawn(Frame()), 0);  // nothing drawn meanwhile
     return w->ReInit();
   }
-  // Pixels that are not white.
-  static int Drawn(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-    return n;
-  }
   std::unique_ptr<Window> w;
 };
 

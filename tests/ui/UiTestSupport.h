@@ -27,6 +27,14 @@ namespace uitest {
 namespace fs = std::filesystem;
 
 // Runs the event loop until the condition holds or five seconds have passed.
+// The pixels of a frame that are not white.
+inline int Drawn(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
   return QTest::qWaitFor(condition, timeoutMs);
 }
