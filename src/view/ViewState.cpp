@@ -49,6 +49,23 @@ void ViewState::InitCamera(double fieldOfView) {
   pMoveScale = pHomeZ * 10 / 25;
 }
 
+bool ViewState::pPrepareDrawData(const std::vector<std::shared_ptr<ModelOpenGL>>& models, bool rebuild,
+                                 GroupElem3D& spheres, std::shared_ptr<GroupGrid3D>& grid, float& maxRange) {
+  bool canceled = false;
+  try {
+    pMergeScenes(models, spheres, grid, maxRange);
+    const MeshDetail& detail = rebuild ? DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize())
+                                       : DetailFor(kMeshDetails, spheres.GetSize());
+    canceled = m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres);
+  } catch (...) {
+    // Nothing shown has changed; the pointer is free again.
+    m_window.SetCursor(ViewCursor::Standard);
+    throw;
+  }
+  if (canceled) m_window.SetCursor(ViewCursor::Standard);
+  return !canceled;
+}
+
 bool ViewState::Init(std::vector<std::shared_ptr<ModelOpenGL>> models) {
   if (models.empty() || models[0] == nullptr) throw NilObjectException("There is no model to show.");
   WorkSheet1& ws = *m_clWS;
@@ -57,20 +74,7 @@ bool ViewState::Init(std::vector<std::shared_ptr<ModelOpenGL>> models) {
   GroupElem3D spheres;
   std::shared_ptr<GroupGrid3D> grid;
   float maxRange = 0.0f;
-  bool canceled = false;
-  try {
-    pMergeScenes(models, spheres, grid, maxRange);
-    const MeshDetail& detail = DetailFor(kMeshDetails, spheres.GetSize());
-    canceled = m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres);
-  } catch (...) {
-    // Nothing shown has changed; the pointer is free again.
-    m_window.SetCursor(ViewCursor::Standard);
-    throw;
-  }
-  if (canceled) {
-    m_window.SetCursor(ViewCursor::Standard);
-    return false;
-  }
+  if (!pPrepareDrawData(models, false, spheres, grid, maxRange)) return false;
   // The new scenes replace the shown ones; nothing draws until the view is
   // set up.
   ModelInit = false;
@@ -177,20 +181,7 @@ bool ViewState::ReInit() {
   GroupElem3D spheres;
   std::shared_ptr<GroupGrid3D> grid;
   float maxRange = 0.0f;
-  bool canceled = false;
-  try {
-    pMergeScenes(Models, spheres, grid, maxRange);
-    const MeshDetail& detail = DetailFor(kRebuildMeshDetails, spheres.GetVisibleSize());
-    canceled = m_renderer.PrepareDrawData(detail.nH, detail.nV, spheres);
-  } catch (...) {
-    m_window.SetCursor(ViewCursor::Standard);
-    throw;
-  }
-  if (canceled) {
-    // The view stays as it was; the pointer is free again.
-    m_window.SetCursor(ViewCursor::Standard);
-    return false;
-  }
+  if (!pPrepareDrawData(Models, true, spheres, grid, maxRange)) return false;
   ModelInit = false;
   m_renderer.Clear();
   pGrid = std::move(grid);

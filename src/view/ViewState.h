@@ -278,6 +278,11 @@ private:
   // Merges the spheres (into the empty `spheres`) and edges (into `grid`,
   // new) of every scene of `models` by reference; `maxRange` from the first
   // scene's display range.
+  // The draw data of the merged scenes, made beside what is shown (a
+  // rebuild picks its mesh detail by the visible spheres).  False when the
+  // user cancelled; what is shown has not changed then, nor when it throws.
+  bool pPrepareDrawData(const std::vector<std::shared_ptr<ModelOpenGL>>& models, bool rebuild, GroupElem3D& spheres,
+                        std::shared_ptr<GroupGrid3D>& grid, float& maxRange);
   static void pMergeScenes(const std::vector<std::shared_ptr<ModelOpenGL>>& models, GroupElem3D& spheres,
                            std::shared_ptr<GroupGrid3D>& grid, float& maxRange);
   // Hands the merged spheres, pGrid and the first scene's faces and scale to
