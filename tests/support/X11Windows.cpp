@@ -69,23 +69,38 @@ std::vector<std::string> ShownWindowTitles(std::int64_t pid) {
   return titles;
 }
 
+namespace {
+
+void SendClose(Display* d, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+}  // namespace
+
 bool CloseWindow(std::int64_t pid, const std::string& title) {
   const DisplayPtr d(XOpenDisplay(nullptr));
   if (!d) return false;
   for (const Shown& s : ShownWindows(d.get(), pid)) {
     if (!title.empty() && s.title != title) continue;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = s.window;
-    event.xclient.message_type = XInternAtom(d.get(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d.get(), "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d.get(), s.window, False, NoEventMask, &event);
-    XSync(d.get(), False);
+    SendClose(d.get(), s.window);
     return true;
   }
   return false;
+}
+
+bool CloseWindow(std::uint64_t window) {
+  const DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return false;
+  SendClose(d.get(), static_cast<::Window>(window));
+  return true;
 }
 
 }  // namespace uitest

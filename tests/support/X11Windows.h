@@ -17,4 +17,8 @@ std::vector<std::string> ShownWindowTitles(std::int64_t pid);
 // message).  False when it has no such window.
 bool CloseWindow(std::int64_t pid, const std::string& title);
 
+// The same for one window given by its X11 id (a top-level widget's winId).
+// False when the display cannot be opened.
+bool CloseWindow(std::uint64_t window);
+
 }  // namespace uitest
