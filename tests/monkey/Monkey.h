@@ -13,6 +13,12 @@
 // an earlier step opened.  The controller (main) starts one process per
 // seed, watches it and checks, in suite mode, that the worksheet is either
 // byte for byte what it was or a worksheet that reads without a problem.
+//
+// A run checks outcomes too: a window closed from the window system during
+// a job closes once the job has ended, input to the windows a sheet blocks
+// does nothing, a load cancelled while a model is shown keeps that model,
+// and a range too large for memory is refused.  It counts its actions by
+// kind and fails when an option asked for did nothing.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -696,19 +696,20 @@ private:
     std::vector<QWidget*> closable;  // windows that a close hides (the main one's ends the program)
     for (QWidget* t : blocked)
       if (qobject_cast<wConfig::wConfig*>(t) || qobject_cast<ListWindow*>(t)) closable.push_back(t);
+    // Closing the main window ends the run once the job is over: rarer.
     const int r = Pick(100);
     if (r < 30) {
       ShortcutDuringJob(sheet, blocked);
     } else if (r < 60) {
       ClickDuringJob(sheet, blocked);
-    } else if (r < 70) {
+    } else if (r < 72) {
       const fs::path file = Chance(0.7) ? OneOf(m_good) : OneOf(m_bad);
       SendWhileBlocked(sheet, "hand " + QString::fromStdString(file.filename().string()) + " to the program",
                        Kind::JobFile, [this, file] { m_app.OpenDocument(file); });
-    } else if (r < 85 && !closable.empty()) {
-      CloseDuringJob(sheet, OneOf(closable));
-    } else if (w && Contains(blocked, w) && !Owed()) {
-      CloseDuringJob(sheet, w);
+    } else if (r < 90 && !closable.empty()) {
+      CloseDuringJob(OneOf(closable));
+    } else if (r >= 90 && w && Contains(blocked, w) && !Owed()) {
+      CloseDuringJob(w);
     } else {
       ShortcutDuringJob(sheet, blocked);
     }
@@ -769,10 +770,12 @@ private:
 
   // The window system's close of a window the sheet blocks: carried out
   // once the job has ended (the main window's ends the program).
-  void CloseDuringJob(platform::ProgressSheet* sheet, QWidget* window) {
-    const auto id = static_cast<std::uint32_t>(window->winId());
-    Window* w = wModelViewOpenGL::Existing();
-    Log("during a job: the window system closes " + Name(window));
+  void CloseDuringJob(QWidget* target) {
+    const QPointer<QWidget> window(target);
+    const QString name = Name(target);
+    const auto id = static_cast<std::uint32_t>(target->winId());
+    const bool main = target == wModelViewOpenGL::Existing();
+    Log("during a job: the window system closes " + name);
     Count(Kind::JobWindowClose);
     m_closeRequests.Forget();
     if (!uitest::CloseWindow(static_cast<std::uint64_t>(id))) {
@@ -786,13 +789,12 @@ private:
     while (!m_closeRequests.Seen(id) && waited.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (!m_closeRequests.Seen(id)) {
-      Fail("the window system's close of " + Name(window) + " did not reach the program in 10 s");
+      Fail("the window system's close of " + name + " did not reach the program in 10 s");
       return;
     }
-    (void)sheet;
     m_idleAfterJob = 0;
-    if (window == w) m_closeAsked = true;
-    else m_closedDuringJob.push_back({QPointer<QWidget>(window), Name(window)});
+    if (main) m_closeAsked = true;
+    else m_closedDuringJob.push_back({window, name});
   }
 
   // Keys as the window system delivers them to a window: each goes through
