@@ -6,7 +6,9 @@
 //                   [--bad-worksheets] [--huge-ranges] [--cancel-loads] [--all]
 //                   [--step-seconds S] [--run-seconds S]
 //
-// A failing run prints its seed, how to run it alone, and its action log.
+// Each run prints how many actions of each kind it carried out; a run fails
+// when a check of it fails or when an option asked for did nothing.  A
+// failing run prints its seed, how to run it alone, and its action log.
 #include "Monkey.h"
 
 #include "../import/WSTestSupport.h"
@@ -77,6 +79,28 @@ void PrepareFiles(const fs::path& dir, std::uint64_t seed) {
   fs::copy_file(kData / "INTENTIONALLY_BAD_CIF.cif", files / "bad_intentional.cif");
 
   Write(files / "notes.txt", "not a picture\n");
+
+  // The large model: atoms on a grid in a P 1 cell, 3 A apart (its file is
+  // read as from a slow disk, see MonkeyRun.cpp).
+  constexpr int kGrid = kLargeModelGrid;
+  std::ostringstream cif;
+  cif << "data_" << kLargeModelName << "\n"
+      << "_cell_length_a " << 3 * kGrid << "\n_cell_length_b " << 3 * kGrid << "\n_cell_length_c " << 3 * kGrid
+      << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+      << "_symmetry_space_group_name_H-M 'P 1'\n"
+      << "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
+      << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n";
+  static const char* const elements[] = {"Na", "Cl", "K", "Br"};
+  int label = 0;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        const char* e = elements[(i + j + k) % 4];
+        cif << e << ++label << ' ' << e << ' ' << (i + 0.5) / kGrid << ' ' << (j + 0.5) / kGrid << ' '
+            << (k + 0.5) / kGrid << '\n';
+      }
+  Write(files / kLargeModelFile, cif.str());
 }
 
 namespace {
@@ -195,6 +219,7 @@ std::string Describe(int status) {
     const int code = WEXITSTATUS(status);
     if (code == 3) return "hang (exit status 3)";
     if (code == 4) return "an error report appeared (exit status 4)";
+    if (code == 5) return "a check of the run failed, or an option asked for did nothing (exit status 5)";
     return "exit status " + std::to_string(code);
   }
   if (WIFSIGNALED(status)) return std::string("ended by signal ") + strsignal(WTERMSIG(status));
@@ -273,6 +298,7 @@ int main(int argc, char** argv) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(o.minutes * 60000));
   std::vector<std::string> failures;
   int done = 0;
+  int cutRuns = 0;
   for (std::uint64_t seed = o.seed;; ++seed) {
     if (o.runs > 0 && done >= o.runs) break;
     if (o.runs <= 0 && std::chrono::steady_clock::now() >= deadline) break;
@@ -285,12 +311,20 @@ int main(int argc, char** argv) {
     const bool suite = o.mode == "suite" || (o.mode == "mixed" && seed % 2 == 1);
     run.mode = "standalone";
     if (suite) {
-      const bool crystal = (seed / 2) % 2 == 0;
+      // The worksheet, and where a damaged copy is cut, from the seed alone
+      // (so that a run again with --mode suite starts on the same file), but
+      // not from its parity, which chooses the mode: every worksheet with
+      // every cut can come.
+      std::mt19937_64 choose(seed * 0x9e3779b97f4a7c15ULL + 0x5ca1ab1eULL);
+      const bool crystal = choose() % 2 == 0;
+      const bool damaged = o.badWorksheets && choose() % 2 == 0;
+      const std::uint64_t where = choose() % 4;
       std::int64_t cut = 0;
-      if (o.badWorksheets && seed % 3 == 0) {
+      if (damaged) {
         const std::int64_t size = static_cast<std::int64_t>(fs::file_size(kData / "worksheet" / (crystal ? "crystal.WS1" : "noncrystal.WS1")));
         const std::int64_t cuts[] = {300, 700, size / 2, size - 40};
-        cut = cuts[(seed / 3) % 4];
+        cut = cuts[where];
+        ++cutRuns;
       }
       PrepareWorksheet(run, crystal, cut);
       run.mode = std::string("suite ") + (crystal ? "crystal" : "noncrystal") + (cut ? " cut at " + std::to_string(cut) : "");
@@ -328,13 +362,19 @@ int main(int argc, char** argv) {
     if (o.hugeRanges) again << " --huge-ranges";
     if (o.cancelLoads) again << " --cancel-loads";
 
+    // How many actions of each kind the run carried out.
+    const std::string output = Bytes(log);
+    const std::size_t countsAt = output.rfind(kCountsHeading);
+    const std::string counts = countsAt == std::string::npos
+                                   ? std::string("actions: ?")
+                                   : output.substr(countsAt + std::strlen("[monkey] "),
+                                                   output.find('\n', countsAt) - countsAt - std::strlen("[monkey] "));
     if (problem.empty()) {
       // How far the run went: the program may end early (Close, Quit, a failed first load).
-      const std::string output = Bytes(log);
       const std::size_t at = output.rfind("the program ended with status");
       const std::string end = at == std::string::npos ? std::string("?") : output.substr(at, output.find('\n', at) - at);
-      std::printf("monkey: seed %llu (%s): passed in %.1f s; %s\n", static_cast<unsigned long long>(seed),
-                  run.mode.c_str(), seconds, end.c_str());
+      std::printf("monkey: seed %llu (%s): passed in %.1f s; %s\n  %s\n", static_cast<unsigned long long>(seed),
+                  run.mode.c_str(), seconds, end.c_str(), counts.c_str());
       if (verbose) std::fwrite(output.data(), 1, output.size(), stdout);
       std::fflush(stdout);
       std::error_code ec;
@@ -342,11 +382,10 @@ int main(int argc, char** argv) {
       continue;
     }
     failures.push_back("seed " + std::to_string(seed) + " (" + run.mode + "): " + problem);
-    std::printf("monkey: seed %llu (%s) FAILED after %.1f s:\n%s  again: %s\n  the run's output (%s):\n",
-                static_cast<unsigned long long>(seed), run.mode.c_str(), seconds, problem.c_str(), again.str().c_str(),
-                log.c_str());
+    std::printf("monkey: seed %llu (%s) FAILED after %.1f s:\n%s  %s\n  again: %s\n  the run's output (%s):\n",
+                static_cast<unsigned long long>(seed), run.mode.c_str(), seconds, problem.c_str(), counts.c_str(),
+                again.str().c_str(), log.c_str());
     std::fflush(stdout);
-    const std::string output = Bytes(log);
     // The end of a long output holds the crash and the whole action log.
     constexpr std::size_t kShown = 200000;
     std::fwrite(output.data() + (output.size() > kShown ? output.size() - kShown : 0), 1,
@@ -354,7 +393,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("monkey: %d run(s), %zu failed\n", done, failures.size());
+  std::printf("monkey: %d run(s), %zu failed", done, failures.size());
+  if (o.badWorksheets) std::printf("; %d started on a damaged worksheet", cutRuns);
+  std::printf("\n");
   for (const std::string& f : failures) std::printf("  %s", f.c_str());
   std::fflush(stdout);
   if (failures.empty()) {

@@ -1,9 +1,12 @@
 // One run of the impatient user inside the program's own application object.
 #include "Monkey.h"
 
+#include "X11Windows.h"
 #include "app/App.h"
 #include "platform/Globals.h"
+#include "platform/ProgressWindow.h"
 #include "platform/qt/ProgressSheet.h"
+#include "scene/ModelOpenGL.h"
 #include "ui/ErrorLogWindow.h"
 #include "ui/ListWindow.h"
 #include "ui/Menu.h"
@@ -11,13 +14,16 @@
 #include "ui/wConfig.h"
 #include "ui/wDispRange.h"
 #include "ui/wModelViewOpenGL.h"
+#include "worksheet/WorkSheet1.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -34,13 +40,17 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -48,7 +58,9 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <xcb/xcb.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -166,6 +178,72 @@ extern "C" void PrintStackAndDie(int signal) {
 }
 #endif
 
+// ------------------------------------------------------------- A slow disk
+
+// The large model's file, and in suite mode the worksheet's atom database,
+// lie as on a slow disk (a network share, say): once armed for a file, the
+// first read of it on a worker thread waits until the run releases it
+// (having done what it meant to do on the load's sheet), or kHoldMs at
+// most.  The reads go through the C library's fread and pread, which this
+// program provides in front of the library's own.
+namespace slowdisk {
+
+constexpr int kHoldMs = 15000;
+std::mutex g_mutex;
+std::condition_variable g_wake;
+std::string g_name;  // the file name armed for
+bool g_armed = false;
+bool g_holding = false;
+std::atomic<bool> g_armedQuick{false};
+std::atomic<bool> g_holdingQuick{false};
+pthread_t g_uiThread = pthread_self();
+
+void Arm(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_name = name;
+  g_armed = true;
+  g_armedQuick = true;
+}
+
+void Release() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_armed = false;
+    g_armedQuick = false;
+    g_holding = false;
+  }
+  g_wake.notify_all();
+}
+
+// A read of the large model's file is held back now.
+bool Holding() { return g_holdingQuick.load(); }
+
+// The name of the file open as fd.
+std::string FileName(int fd) {
+  if (fd < 0) return {};
+  char target[4096];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  if (n <= 0) return {};
+  target[n] = '\0';
+  return fs::path(target).filename().string();
+}
+
+void WaitIfSlow(int fd) {
+  if (!g_armedQuick.load() || pthread_equal(pthread_self(), g_uiThread)) return;
+  const std::string name = FileName(fd);
+  std::unique_lock<std::mutex> lock(g_mutex);
+  if (!g_armed || name != g_name) return;
+  g_armed = false;
+  g_armedQuick = false;
+  g_holding = true;
+  g_holdingQuick = true;
+  g_wake.wait_for(lock, std::chrono::milliseconds(kHoldMs), [] { return !g_holding; });
+  g_holding = false;
+  g_holdingQuick = false;
+}
+
+} // namespace slowdisk
+
 // ---------------------------------------------------------------- Windows
 
 // The window a widget lies on and the windows that window lies on, nearest
@@ -226,6 +304,105 @@ const char* const kMenuItems[] = {"FileOpen",      "FileSave",        "FileClose
                                   "ViewSurface",   "ViewBrowser",     "ViewSymmetry", "ViewViewOption",
                                   "AppleAbout"};
 
+// ------------------------------------------------------------ Action kinds
+
+// What a run counts, in the order its summary prints them.
+enum class Kind {
+  SheetStep,       // a step that found a progress sheet up
+  Cancel,          // Cancel on a sheet
+  Escape,          // Escape on a sheet
+  CancelLoad,      // of those, on the sheet of a load
+  SlowLoad,        // a load from a slow disk: the large model, or the suite's worksheet again
+  JobWindowClose,  // during a job: the window system's close of a window the sheet blocks
+  JobShortcut,     // during a job: a menu shortcut
+  JobClick,        // during a job: a click on a window the sheet blocks
+  JobFile,         // during a job: a file handed to the program
+  ClosedAfterJob,  // a window closed during a job was closed once the job had ended
+  ModelKept,       // a load cancelled while a model was shown left that model shown
+  HugeRefused,     // a range far too large on every axis was refused
+  Count
+};
+const char* const kKindNames[] = {"sheet steps",          "Cancel",          "Escape",
+                                  "loads cancelled",      "slow loads",     "job: window close",
+                                  "job: shortcut",        "job: click",      "job: file",
+                                  "closed after the job", "model kept",      "huge range refused"};
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::Count));
+
+// The X11 windows that the window system's close requests were sent to,
+// as the program takes them in.
+class CloseRequests : public QAbstractNativeEventFilter {
+public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+      m_windows.push_back(static_cast<const xcb_client_message_event_t*>(message)->window);
+    return false;
+  }
+  void Forget() { m_windows.clear(); }
+  bool Seen(std::uint32_t window) const {
+    return std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end();
+  }
+
+private:
+  std::vector<std::uint32_t> m_windows;
+};
+
+// While the user's input goes to the windows a sheet blocks: what of it
+// reached them anyway (a press, a key or a close delivered to a widget
+// outside the sheet, a menu item triggered), while the sheet was up.
+class BlockedInputWatch : public QObject {
+public:
+  explicit BlockedInputWatch(QWidget* sheet) : m_sheet(sheet) {
+    qApp->installEventFilter(this);
+    for (const char* name : {"FileOpen", "FileSave", "FileClose", "FilePageSetup", "FilePrint", "FileQuit",
+                             "ViewAxisA", "ViewAxisB", "ViewAxisC", "ViewProjection", "ViewGridVisible",
+                             "ViewCoordAxis", "ViewSurface", "ViewBrowser", "ViewSymmetry", "ViewViewOption",
+                             "AppleAbout"})
+      if (QAction* item = Menu::Instance().FindItem(QString::fromLatin1(name)))
+        connect(item, &QAction::triggered, this, [this, name] { Note(QStringLiteral("the menu item %1").arg(name)); });
+  }
+  ~BlockedInputWatch() override { qApp->removeEventFilter(this); }
+  BlockedInputWatch(const BlockedInputWatch&) = delete;
+  BlockedInputWatch& operator=(const BlockedInputWatch&) = delete;
+
+  // A nested event loop began: something opened a window.
+  void LoopBegan() { Note(QStringLiteral("a nested event loop (a window opened)")); }
+  const QString& Reached() const { return m_reached; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::Close:
+        if (auto* w = qobject_cast<QWidget*>(watched); w && m_sheet && w->window() != m_sheet)
+          Note(QStringLiteral("%1 (event %2)").arg(Name(w)).arg(int(event->type())));
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+private:
+  void Note(const QString& what) {
+    // Once the sheet has gone (its job ended meanwhile), the windows take input again.
+    if (!m_sheet || !m_sheet->isVisible() || QApplication::activeModalWidget() != m_sheet) return;
+    if (!m_reached.isEmpty()) m_reached += "; ";
+    m_reached += what;
+  }
+
+  QPointer<QWidget> m_sheet;
+  QString m_reached;
+};
+
+// The window's scene shown now, or none.
+ModelOpenGL* ShownModel(wModelViewOpenGL::wModelViewOpenGL* w) {
+  return w && w->ModelShown() && !w->View().Models.empty() ? w->View().Models.front().get() : nullptr;
+}
+
 class Monkey : public QObject {
 public:
   Monkey(const Options& options, App& app) : m_options(options), m_app(app), m_rng(options.seed) {
@@ -233,11 +410,17 @@ public:
       const std::string name = e.path().filename().string();
       if (name.rfind("good_", 0) == 0) m_good.push_back(e.path());
       else if (name.rfind("bad_", 0) == 0) m_bad.push_back(e.path());
+      else if (name == kLargeModelFile) m_large = e.path();
       else m_other.push_back(e.path());
     }
     std::sort(m_good.begin(), m_good.end());
     std::sort(m_bad.begin(), m_bad.end());
     std::sort(m_other.begin(), m_other.end());
+    QCoreApplication::instance()->installNativeEventFilter(&m_closeRequests);
+  }
+  ~Monkey() override {
+    slowdisk::Release();
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&m_closeRequests);
   }
 
   void Start(Watchdog& watchdog) {
@@ -247,6 +430,28 @@ public:
 
   bool ErrorReportSeen() const { return m_errorReport; }
   int Steps() const { return m_step; }
+
+  // After the program has ended: the count of each kind of action, and what
+  // failed (the checks of the run, and the options that did nothing).
+  std::string Counts() const {
+    std::string line;
+    for (int k = 0; k < static_cast<int>(Kind::Count); ++k)
+      line += std::string(k ? ", " : " ") + kKindNames[k] + " " + std::to_string(m_counts[static_cast<std::size_t>(k)]);
+    return line + ", sheets shown " + std::to_string(platform::ProgressSheet::ShownCount());
+  }
+  std::vector<std::string> Failures() {
+    // The close asked for during a job ended the program, as it should.
+    if (m_closeAsked) Count(Kind::ClosedAfterJob);
+    m_closeAsked = false;
+    std::vector<std::string> failures = m_failures;
+    if (DuringJobsOwed())
+      failures.push_back("--during-jobs was asked for, but nothing was sent to a window while a sheet was up");
+    if (CancelLoadOwed())
+      failures.push_back("--cancel-loads was asked for, but no load was cancelled while a model was shown");
+    if (HugeRangeOwed())
+      failures.push_back("--huge-ranges was asked for, but no range too large for memory was refused");
+    return failures;
+  }
 
 private:
   // ---- Randomness ----
@@ -262,10 +467,52 @@ private:
     if (m_watchdog) m_watchdog->StepBegins(line);
   }
 
+  // ---- Counts and checks ----
+  void Count(Kind kind) { ++m_counts[static_cast<std::size_t>(kind)]; }
+  int Counted(Kind kind) const { return m_counts[static_cast<std::size_t>(kind)]; }
+  void Fail(const QString& what) {
+    Log("FAILED: " + what);
+    m_failures.push_back("step " + std::to_string(m_step) + ": " + what.toStdString());
+  }
+
+  // What the options ask for and has not run yet: the run does it first.
+  bool NeedsDuringJobs() const {
+    return Counted(Kind::JobWindowClose) + Counted(Kind::JobShortcut) + Counted(Kind::JobClick) +
+               Counted(Kind::JobFile) ==
+           0;
+  }
+  bool NeedsCancelLoad() const { return Counted(Kind::CancelLoad) == 0; }
+  bool NeedsHugeRange() const { return Counted(Kind::HugeRefused) == 0; }
+  // Each is owed where the run can do it: a slow load where a model can be
+  // loaded (in suite mode, once the worksheet has been shown), a range
+  // refused for a crystal.
+  bool CanLoad() const { return m_standAlone || m_modelShown; }
+  bool DuringJobsOwed() const { return m_options.duringJobs && CanLoad() && NeedsDuringJobs(); }
+  bool CancelLoadOwed() const { return m_options.cancelLoads && CanLoad() && NeedsCancelLoad(); }
+  bool HugeRangeOwed() const {
+    return m_options.hugeRanges && (m_standAlone || m_crystalSeen) && NeedsHugeRange();
+  }
+  bool NeedsLargeModel() const { return DuringJobsOwed() || CancelLoadOwed(); }
+  bool Owed() const { return NeedsLargeModel() || HugeRangeOwed(); }
+  // Until then nothing that may end the program is chosen, and no file that
+  // may not open is opened while nothing is shown (a failed load then ends
+  // the program as well).
+  bool Careful() const {
+    Window* w = wModelViewOpenGL::Existing();
+    return Owed() && !(w && w->ModelShown());
+  }
+  bool LargeShown() const {
+    Window* w = wModelViewOpenGL::Existing();
+    return w && w->Title() == QLatin1String(kLargeModelName);
+  }
+
   // ---- Steps ----
   void Schedule(int delayMs) { QTimer::singleShot(delayMs, this, [this] { Step(); }); }
 
   int NextDelay() {
+    // Quick steps while the run waits for an outcome, or still owes an
+    // action to a sheet that is up.
+    if (m_closeAsked || !m_closedDuringJob.empty() || (Owed() && platform::JobRunning())) return 10 + Pick(40);
     const double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
     if (r < 0.55) return Pick(60);
     if (r < 0.9) return 60 + Pick(400);
@@ -283,6 +530,14 @@ private:
       Schedule(20);
       return;
     }
+    // Input sent to a blocked window began an event loop: it opened something.
+    if (m_blockedInput) m_blockedInput->LoopBegan();
+    // So does the wait of a job whose sheet is not up yet (it holds the
+    // user's input back), unless a window the job opened asks something.
+    if (platform::JobRunning() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+      Schedule(20);
+      return;
+    }
     ++m_step;
     if (m_watchdog) m_watchdog->StepBegins("step " + std::to_string(m_step));
     // The next step first: it fires in whatever loop this action enters.
@@ -290,7 +545,10 @@ private:
     CheckErrorReports();
     ++m_depth;
     m_levels.push_back(level);
-    if (m_step > m_options.steps) End();
+    // A run that still owes an option's action goes on a while longer; one
+    // that waits for a close goes on until the close or its failure.
+    const bool over = m_step > m_options.steps && (!Owed() || m_step > 2 * m_options.steps + 20);
+    if (over && !m_closeAsked) End();
     else Act();
     m_levels.pop_back();
     --m_depth;
@@ -312,6 +570,7 @@ private:
 
   // After the last step: close everything until the program ends.
   void End() {
+    slowdisk::Release();
     if (QWidget* popup = QApplication::activePopupWidget()) {
       Log("end: Escape on the pop-up");
       QTest::keyClick(popup, Qt::Key_Escape);
@@ -319,7 +578,7 @@ private:
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
       if (auto* sheet = qobject_cast<platform::ProgressSheet*>(modal)) {
-        if (Chance(0.5)) ClickButton(sheet->pbCancel, "end: Cancel on the progress sheet");
+        if (Chance(0.5)) CancelSheet(sheet, false, "end: ");
         return;
       }
       ActOnModal(modal, true);
@@ -344,59 +603,303 @@ private:
   }
 
   void Act() {
-    if (!m_modelShown && !QApplication::activeModalWidget()) {
-      Window* w = wModelViewOpenGL::Existing();
-      m_modelShown = w && w->ModelShown();
+    Window* w = wModelViewOpenGL::Existing();
+    WatchLoads(w);
+    if (!QApplication::activeModalWidget() && !platform::JobRunning()) {
+      if (!m_modelShown) m_modelShown = w && w->ModelShown();
+      if (w) m_standAlone = w->IsStandAlone();
+      const ModelOpenGL* scene = ShownModel(w);
+      m_quietModel = scene;
+      m_quietTitle = w ? w->Title() : QString();
+      if (scene && !scene->Atoms.empty() && (!scene->WorkSheet1 || scene->WorkSheet1->m_isCrystal)) m_crystalSeen = true;
     }
     if (QWidget* popup = QApplication::activePopupWidget()) {
       ActOnPopup(popup);
       return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      auto* sheet = qobject_cast<platform::ProgressSheet*>(modal);
-      if (sheet) {
-        // Cancel during the first load ends the program: rarer, so that
-        // most runs get past it.
-        // Cancel on a load's sheet may end the program as well (see
-        // Options::cancelLoads).
-        const bool load = sheet->parentWidget() && sheet->parentWidget()->window() == wModelViewOpenGL::Existing();
-        const double cancel = !m_modelShown || (load && !m_options.cancelLoads) ? 0.01 : 0.3;
-        double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
-        if (r < cancel) {
-          ClickButton(sheet->pbCancel, "Cancel on the progress sheet of " + Name(sheet->parentWidget()));
-          return;
-        }
-        r -= cancel;
-        if (r < 0.08 && cancel > 0.1) {
-          Log("Escape on the progress sheet");
-          QTest::keyClick(sheet, Qt::Key_Escape);
-          return;
-        }
-        // The rest of the time the user waits, or acts elsewhere.
-        if (!m_options.duringJobs || sheet->windowModality() != Qt::WindowModal || m_depth > 6 || Chance(0.5)) return;
-        if (Usable(wModelViewOpenGL::Existing())) {
-          // What hurts most while a job runs: Close, Quit, Open, another Redraw.
-          const double what = std::uniform_real_distribution<double>(0, 1)(m_rng);
-          if (what < 0.15) {
-            Log("during a job:");
-            EndingAction(wModelViewOpenGL::Existing());
-            return;
-          }
-          if (what < 0.35) {
-            Log("during a job:");
-            if (Chance(0.5)) OpenByDrop();
-            else TriggerMenu("FileOpen");
-            return;
-          }
-        }
-      } else {
-        ActOnModal(modal, m_depth > 6);
-        return;
-      }
+      if (auto* sheet = qobject_cast<platform::ProgressSheet*>(modal)) ActOnSheet(sheet);
+      else ActOnModal(modal, m_depth > 6 || m_closeAsked);
+      return;
     }
+    if (!platform::JobRunning() && !AfterJobs()) return;
     if (m_depth > 6) return;  // deep in nested loops: let them unwind
     ActFree();
   }
+
+  // ---- While a sheet is up ----
+  void ActOnSheet(platform::ProgressSheet* sheet) {
+    Count(Kind::SheetStep);
+    // The large model's file comes once the user has done here what the
+    // run means to do on its sheet, and a few steps more.
+    if (slowdisk::Holding() && !DuringJobsOwed() && !(CancelLoadOwed() && m_load.shownBefore) &&
+        ++m_heldSteps > m_holdFor) {
+      Log("the slow file arrives");
+      slowdisk::Release();
+    }
+    // Having closed the window, the user waits for it to go.
+    if (m_closeAsked || m_depth > 6) return;
+    const bool load = m_load.active;
+    // What an option asks for comes first, until it has run once.
+    if (m_options.duringJobs && (NeedsDuringJobs() || Chance(0.35))) {
+      DuringJob(sheet);
+      return;
+    }
+    if (m_options.cancelLoads && NeedsCancelLoad() && load && m_load.shownBefore) {
+      CancelSheet(sheet, Chance(0.3));
+      return;
+    }
+    // Cancel during the first load ends the program: rarer, so that most
+    // runs get past it (and never while an option's action is owed).
+    // Cancel on a load's sheet is rare too unless --cancel-loads.
+    const double cancel = Careful() ? 0.0 : !m_modelShown || (load && !m_options.cancelLoads) ? 0.01 : 0.3;
+    double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
+    if (r < cancel) {
+      CancelSheet(sheet, false);
+      return;
+    }
+    r -= cancel;
+    if (r < 0.08 && cancel > 0.1) CancelSheet(sheet, true);
+    // The rest of the time the user waits.
+  }
+
+  // Cancel (the button, or Escape typed to the sheet's window).
+  void CancelSheet(platform::ProgressSheet* sheet, bool escape, const QString& prefix = QString()) {
+    const QString of = m_load.active ? QStringLiteral(" of the load of ") + QString::fromStdString(m_load.file)
+                                     : QStringLiteral(" over ") + Name(sheet->parentWidget());
+    if (escape) {
+      if (!sheet->windowHandle()) return;
+      Log(prefix + "Escape on the progress sheet" + of);
+      Count(Kind::Escape);
+      QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    } else {
+      if (!ClickButton(sheet->pbCancel, prefix + "Cancel on the progress sheet" + of)) return;
+      Count(Kind::Cancel);
+    }
+    if (m_load.active) {
+      m_load.cancelled = true;
+      Count(Kind::CancelLoad);
+    }
+  }
+
+  // What a user can send the windows a sheet blocks: the window system's
+  // close, the menus' shortcuts (typed to the sheet, which has the keyboard,
+  // or to a blocked window), clicks, and files handed to the program.
+  void DuringJob(platform::ProgressSheet* sheet) {
+    Window* w = wModelViewOpenGL::Existing();
+    std::vector<QWidget*> blocked;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != sheet && t->isVisible() && t->windowHandle() && t->windowType() != Qt::Popup &&
+          t->windowType() != Qt::ToolTip && Blocked(t))
+        blocked.push_back(t);
+    if (blocked.empty()) return;
+    std::vector<QWidget*> closable;  // windows that a close hides (the main one's ends the program)
+    for (QWidget* t : blocked)
+      if (qobject_cast<wConfig::wConfig*>(t) || qobject_cast<ListWindow*>(t)) closable.push_back(t);
+    // Closing the main window ends the run once the job is over: rarer.
+    const int r = Pick(100);
+    if (r < 30) {
+      ShortcutDuringJob(sheet, blocked);
+    } else if (r < 60) {
+      ClickDuringJob(sheet, blocked);
+    } else if (r < 72) {
+      const fs::path file = Chance(0.7) ? OneOf(m_good) : OneOf(m_bad);
+      SendWhileBlocked(sheet, "hand " + QString::fromStdString(file.filename().string()) + " to the program",
+                       Kind::JobFile, [this, file] { m_app.OpenDocument(file); });
+    } else if (r < 90 && !closable.empty()) {
+      CloseDuringJob(OneOf(closable));
+    } else if (r >= 90 && w && Contains(blocked, w) && !Owed()) {
+      CloseDuringJob(w);
+    } else {
+      ShortcutDuringJob(sheet, blocked);
+    }
+  }
+
+  // Sends input to the windows the sheet blocks, and checks that none of it
+  // reached them while the sheet was up.
+  void SendWhileBlocked(platform::ProgressSheet* sheet, const QString& what, Kind kind,
+                        const std::function<void()>& send) {
+    Log("during a job: " + what);
+    Count(kind);
+    QString reached;
+    {
+      BlockedInputWatch watch(sheet);
+      m_blockedInput = &watch;
+      send();
+      m_blockedInput = nullptr;
+      reached = watch.Reached();
+    }
+    if (!reached.isEmpty()) Fail("during a job, " + what + " reached " + reached);
+  }
+
+  void ShortcutDuringJob(platform::ProgressSheet* sheet, const std::vector<QWidget*>& blocked) {
+    std::vector<QAction*> items;
+    for (const char* name : kMenuItems)
+      if (QAction* item = Menu::Instance().FindItem(QString::fromLatin1(name)); item && !item->shortcut().isEmpty())
+        items.push_back(item);
+    if (items.empty()) return;
+    QAction* item = OneOf(items);
+    const QKeyCombination keys = item->shortcut()[0];
+    // The keyboard is the sheet's; a window system may still hand a key to another window.
+    QWidget* to = Chance(0.6) ? static_cast<QWidget*>(sheet) : OneOf(blocked);
+    QWindow* window = to->windowHandle();
+    if (!window) return;
+    SendWhileBlocked(sheet, item->shortcut().toString() + " (" + item->objectName() + ") typed to " + Name(to),
+                     Kind::JobShortcut, [window, keys] { TypeKeys(window, keys); });
+  }
+
+  void ClickDuringJob(platform::ProgressSheet* sheet, const std::vector<QWidget*>& blocked) {
+    QWidget* window = OneOf(blocked);
+    std::vector<QWidget*> targets;
+    for (QWidget* c : window->findChildren<QWidget*>())
+      if (c->isVisible() && c->width() > 0 && c->height() > 0) targets.push_back(c);
+    QWidget* target = targets.empty() ? window : OneOf(targets);
+    const QPoint at = target->mapTo(window, QPoint(Pick(target->width()), Pick(target->height())));
+    QWindow* handle = window->windowHandle();
+    const bool twice = Chance(0.2);
+    SendWhileBlocked(sheet,
+                     QStringLiteral("%1 %2 at (%3, %4) of %5")
+                         .arg(twice ? "double-click" : "click", Name(target))
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(Name(window)),
+                     Kind::JobClick, [this, handle, at, twice] {
+                       for (int i = 0; i < (twice ? 2 : 1); ++i) ClickAt(handle, at);
+                     });
+  }
+
+  // The window system's close of a window the sheet blocks: carried out
+  // once the job has ended (the main window's ends the program).
+  void CloseDuringJob(QWidget* target) {
+    const QPointer<QWidget> window(target);
+    const QString name = Name(target);
+    const auto id = static_cast<std::uint32_t>(target->winId());
+    const bool main = target == wModelViewOpenGL::Existing();
+    Log("during a job: the window system closes " + name);
+    Count(Kind::JobWindowClose);
+    m_closeRequests.Forget();
+    if (!uitest::CloseWindow(static_cast<std::uint64_t>(id))) {
+      Fail("the display cannot be opened to send a close");
+      return;
+    }
+    // The program takes the request in here, while the job runs (the sheet
+    // may close meanwhile, as its job ends).
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_closeRequests.Seen(id) && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!m_closeRequests.Seen(id)) {
+      Fail("the window system's close of " + name + " did not reach the program in 10 s");
+      return;
+    }
+    m_idleAfterJob = 0;
+    if (main) m_closeAsked = true;
+    else m_closedDuringJob.push_back({window, name});
+  }
+
+  // Keys as the window system delivers them to a window: each goes through
+  // the shortcuts and the modality rules as a real key does.
+  static void TypeKeys(QWindow* window, QKeyCombination keys) {
+    const Qt::KeyboardModifiers mods = keys.keyboardModifiers();
+    const std::pair<Qt::KeyboardModifier, Qt::Key> modifierKeys[] = {
+        {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
+    QPointer<QWindow> to(window);
+    Qt::KeyboardModifiers held;
+    for (const auto& [mod, key] : modifierKeys)
+      if (mods & mod && to) {
+        qt_handleKeyEvent(to, QEvent::KeyPress, key, held);
+        held |= mod;
+      }
+    const QString text = QKeySequence(keys.key()).toString().toLower();
+    if (to) qt_handleKeyEvent(to, QEvent::KeyPress, keys.key(), mods, text);
+    if (to) qt_handleKeyEvent(to, QEvent::KeyRelease, keys.key(), mods, text);
+    for (auto it = std::rbegin(modifierKeys); it != std::rend(modifierKeys); ++it)
+      if (mods & it->first && to) {
+        held &= ~it->first;
+        qt_handleKeyEvent(to, QEvent::KeyRelease, it->second, held);
+      }
+  }
+
+  // A click as the window system delivers it to a window.
+  void ClickAt(QWindow* window, QPoint at) {
+    QPointer<QWindow> to(window);
+    if (!to) return;
+    const QPointF global = to->mapToGlobal(QPointF(at));
+    m_mouseTime += 1000;  // never a double-click with an earlier click
+    qt_handleMouseEvent(to, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                        static_cast<int>(m_mouseTime));
+    if (!to) return;
+    qt_handleMouseEvent(to, QPointF(at), global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                        static_cast<int>(m_mouseTime + 50));
+  }
+
+  // ---- After a job ----
+
+  // The loads of the main window: what was shown when each began.
+  void WatchLoads(Window* w) {
+    if (!w || m_watched == w) return;
+    m_watched = w;
+    w->OnLoadRequest = [this, w](const Window::LoadRequest& request) {
+      // The application names the window after the file before the load.
+      if (m_load.active) CheckLoad(false);
+      m_load = {};
+      m_load.active = true;
+      m_load.shownBefore = w->ModelShown();
+      m_load.model = ShownModel(w);
+      // The title of the model shown, as it was when last seen with no job running.
+      if (m_load.model && m_load.model == m_quietModel) m_load.title = m_quietTitle;
+      m_load.file = request.file.filename().string();
+    };
+  }
+
+  // A load cancelled while a model was shown leaves that model shown, and
+  // (once no other load has begun) its title.
+  void CheckLoad(bool title = true) {
+    const Load load = m_load;
+    m_load = {};
+    if (!load.cancelled || !load.shownBefore || m_closeAsked) return;
+    Window* w = wModelViewOpenGL::Existing();
+    const QString file = QString::fromStdString(load.file);
+    if (!w || !w->isVisible()) {
+      Fail("the load of " + file + " was cancelled while a model was shown, and the main window closed");
+    } else if (ShownModel(w) != load.model) {
+      Fail("the load of " + file + " was cancelled while a model was shown, but another one is shown now (\"" +
+           w->Title() + "\")");
+    } else if (title && !load.title.isEmpty() && w->Title() != load.title) {
+      Fail("the load of " + file + " was cancelled while \"" + load.title + "\" was shown, but the title is \"" +
+           w->Title() + "\" now");
+    } else {
+      Log("the cancelled load of " + file + " left \"" + load.title + "\" shown");
+      Count(Kind::ModelKept);
+    }
+  }
+
+  // No job runs and no window is modal: the outcomes of the last job are
+  // checked.  False while the user waits for one (a close asked for during
+  // the job), doing nothing else.
+  bool AfterJobs() {
+    slowdisk::Release();
+    if (m_load.active) CheckLoad();
+    // The close runs from the event loop once the job has ended: a few
+    // quiet steps give it every chance.
+    if (m_closeAsked) {
+      if (++m_idleAfterJob <= kQuietSteps) return false;
+      Fail("the main window was closed from the window system during a job, but it is still open after the job");
+      m_closeAsked = false;
+      return false;
+    }
+    if (!m_closedDuringJob.empty()) {
+      if (++m_idleAfterJob <= kQuietSteps) return false;
+      for (const auto& [window, name] : m_closedDuringJob) {
+        if (window && window->isVisible())
+          Fail(name + " was closed from the window system during a job, but it is still open after the job");
+        else Count(Kind::ClosedAfterJob);
+      }
+      m_closedDuringJob.clear();
+    }
+    return true;
+  }
+  static constexpr int kQuietSteps = 8;
 
   // ---- Clicks ----
   bool ClickButton(QAbstractButton* b, const QString& what) {
@@ -462,6 +965,11 @@ private:
   // ---- Modal windows ----
   void ActOnModal(QWidget* modal, bool dismissOnly) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (m_expectRefusal && !m_refusalSeen) {
+        m_refusalSeen = true;
+        if (box->text().contains(QLatin1String(kRangeAdvice))) Count(Kind::HugeRefused);
+        else Fail("Redraw with a range too large for memory said \"" + box->text() + "\" instead of refusing it");
+      }
       const QList<QAbstractButton*> buttons = box->buttons();
       if (buttons.isEmpty()) {
         Log("close the message box");
@@ -474,7 +982,7 @@ private:
     }
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       if (!dismissOnly && dialog->objectName() == QLatin1String("OpenDialog") && Chance(0.85)) {
-        const fs::path file = Chance(0.55) ? OneOf(m_good) : OneOf(m_bad);
+        const fs::path file = Chance(0.55) || Careful() ? OneOf(m_good) : OneOf(m_bad);
         Log("open dialog: choose " + QString::fromStdString(file.filename().string()));
         ChooseInDialog(*dialog, file);
         return;
@@ -536,7 +1044,8 @@ private:
 
   // ---- Numbers the user types ----
   QString RangeText(bool upper) {
-    if (m_options.hugeRanges && Chance(0.03)) return upper ? QStringLiteral("1000") : QStringLiteral("0");
+    // The large model fills its cell: a range beyond it would take long.
+    if (LargeShown()) return upper ? QStringLiteral("1") : Chance(0.5) ? QStringLiteral("0") : QStringLiteral("0.5");
     static const char* const lower[] = {"0", "0", "-1", "0.5", "1", "-0.5", "2", "0.25"};
     static const char* const higher[] = {"1", "1", "2", "1.5", "3", "0", "0.5", "2.5", "4"};
     // Now and then a range whose filling and drawing take long enough for
@@ -569,8 +1078,10 @@ private:
           t->windowType() != Qt::Popup && Usable(t) && !t->isModal())
         others.push_back(t);
 
+    // What an option asks for and has not run yet comes first.
+    if (Owed() && Chance(0.6) && Pursue(w)) return;
     // What ends the run is rare, so that most runs go the whole way.
-    if (Chance(0.3 / std::max(1, m_options.steps))) {
+    if (!Owed() && Chance(0.3 / std::max(1, m_options.steps))) {
       EndingAction(w);
       return;
     }
@@ -692,9 +1203,84 @@ private:
   void OpenByDrop() {
     // A file handed to the program, as a drop on the main window hands it.
     const double r = std::uniform_real_distribution<double>(0, 1)(m_rng);
-    const fs::path file = r < 0.5 ? OneOf(m_good) : r < 0.85 || m_other.empty() ? OneOf(m_bad) : OneOf(m_other);
+    const fs::path file = r < 0.5 || Careful() ? OneOf(m_good) : r < 0.85 || m_other.empty() ? OneOf(m_bad) : OneOf(m_other);
+    Drop(file);
+  }
+  void Drop(const fs::path& file) {
     Log("drop " + QString::fromStdString(file.filename().string()) + " on the main window");
     m_app.OpenDocument(file);
+  }
+
+  // One step toward what the options ask for: something shown, the large
+  // model opened (its load's sheets are where the user acts during a job
+  // and cancels a load), a crystal shown with its settings window, and a
+  // range too large for memory on every axis.  False when nothing was done.
+  bool Pursue(Window* w) {
+    if (!w || !Usable(w)) return false;
+    if (!w->ModelShown()) {
+      Drop(OneOf(m_good));
+      return true;
+    }
+    if (HugeRangeOwed()) {
+      ModelOpenGL* scene = ShownModel(w);
+      const bool crystal = scene && !scene->Atoms.empty() && (!scene->WorkSheet1 || scene->WorkSheet1->m_isCrystal);
+      if (!crystal) {
+        if (!m_standAlone) return false;
+        Drop(OneOf(m_good));
+        return true;
+    }
+      wConfig::wConfig* settings = wConfig::ConfigWindowOf(*scene);
+      if (!settings || !Usable(settings)) return TriggerMenu("ViewViewOption");
+      HugeRange(*settings);
+      return true;
+    }
+    if (NeedsLargeModel() && Counted(Kind::SlowLoad) < 4) {
+      // Stand-alone, the large model; in suite mode every file handed over
+      // loads the suite's worksheet again, its atom database read slowly.
+      const fs::path file = m_standAlone ? m_large : OneOf(m_good);
+      const std::string slow = m_standAlone ? std::string(kLargeModelFile)
+                                            : m_options.worksheet.stem().string() + ".RDB";
+      if (file.empty()) return false;
+      Count(Kind::SlowLoad);
+      m_heldSteps = 0;
+      m_holdFor = 1 + Pick(4);
+      Log(QString::fromStdString("the disk of " + slow + " is slow"));
+      slowdisk::Arm(slow);
+      Drop(file);
+      slowdisk::Release();
+      return true;
+    }
+    return false;
+  }
+
+  // A range far too large for memory on every axis, then Redraw: refused
+  // with a message, and nothing is built.  The range is put back after.
+  void HugeRange(wConfig::wConfig& c) {
+    ModelOpenGL* scene = c.TargetModel;
+    if (!scene || !Usable(c.pbDraw)) return;
+    // The range fields take digits and a point only.
+    static const char* const lower[] = {"0", "0", "0.5"};
+    static const char* const upper[] = {"1000", "500", "2000"};
+    TypeInto(c.efScale, QStringLiteral("1"), "scale field");
+    for (int k = 0; k < 6; ++k)
+      TypeInto(c.efRange[static_cast<std::size_t>(k)], QString::fromLatin1(k % 2 ? upper[Pick(3)] : lower[Pick(3)]),
+               QStringLiteral("range field %1 (a range too large for memory)").arg(k));
+    for (int axis = 0; axis < 3; ++axis)
+      if (std::abs(scene->Range[static_cast<std::size_t>(2 * axis + 1)] - scene->Range[static_cast<std::size_t>(2 * axis)]) < 400) {
+        Fail(QStringLiteral("the range typed for axis %1 was not taken (%2 to %3)")
+                 .arg(axis)
+                 .arg(scene->Range[static_cast<std::size_t>(2 * axis)])
+                 .arg(scene->Range[static_cast<std::size_t>(2 * axis + 1)]));
+        return;
+      }
+    m_expectRefusal = true;
+    m_refusalSeen = false;
+    const bool clicked = ClickButton(c.pbDraw, "Redraw with a range too large for memory on every axis");
+    m_expectRefusal = false;
+    if (clicked && !m_refusalSeen) Fail("Redraw with a range too large for memory on every axis was not refused");
+    for (int k = 0; k < 6; ++k)
+      TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
+               QStringLiteral("range field %1 back").arg(k));
   }
 
   void ResizeWindow(QWidget& w) {
@@ -705,6 +1291,13 @@ private:
 
   void SettingsAction(wConfig::wConfig& c) {
     const int r = Pick(20);
+    if (m_options.hugeRanges && Chance(0.04)) {
+      const ModelOpenGL* scene = c.TargetModel;
+      if (scene && !scene->Atoms.empty() && (!scene->WorkSheet1 || scene->WorkSheet1->m_isCrystal)) {
+        HugeRange(c);
+        return;
+      }
+    }
     if (r < 6) {
       // A new range, then Redraw (sometimes twice in quick succession).
       for (int k = 0; k < 6; ++k)
@@ -792,6 +1385,14 @@ private:
   std::mt19937_64 m_rng;
   Watchdog* m_watchdog = nullptr;
   std::vector<fs::path> m_good, m_bad, m_other;
+  fs::path m_large;
+  // Steps taken on the sheet of the large model's load while its file is
+  // held back, and how many the run takes there.
+  int m_heldSteps = 0;
+  int m_holdFor = 0;
+  // Whether the run can open the large model, and a crystal was shown.
+  bool m_standAlone = m_options.worksheet.empty();
+  bool m_crystalSeen = false;
   int m_step = 0;
   int m_depth = 0;
   // The event-loop level at which each unfinished step began, outermost first.
@@ -800,6 +1401,36 @@ private:
   // A model has been on screen with no job running: Cancel no longer ends the program.
   bool m_modelShown = false;
   std::vector<QPointer<QWidget>> m_reported;
+
+  std::array<int, static_cast<std::size_t>(Kind::Count)> m_counts{};
+  std::vector<std::string> m_failures;
+  // The load running now, from its request to the next quiet step.
+  struct Load {
+    bool active = false;
+    bool shownBefore = false;
+    QString title;
+    const ModelOpenGL* model = nullptr;
+    std::string file;
+    bool cancelled = false;
+  } m_load;
+  QPointer<Window> m_watched;
+  // The model shown at the last step with no job running, and its title.
+  const ModelOpenGL* m_quietModel = nullptr;
+  QString m_quietTitle;
+  // A close of the main window sent during a job: the program must end.
+  bool m_closeAsked = false;
+  // Other windows closed during a job, and the quiet steps since the job.
+  std::vector<std::pair<QPointer<QWidget>, QString>> m_closedDuringJob;
+  int m_idleAfterJob = 0;
+  // Input being sent to the windows a sheet blocks.
+  BlockedInputWatch* m_blockedInput = nullptr;
+  CloseRequests m_closeRequests;
+  std::uint64_t m_mouseTime = 1000000;
+  // A Redraw that must be refused runs.
+  bool m_expectRefusal = false;
+  bool m_refusalSeen = false;
+  // The end of every refusal of a range too large for memory.
+  static constexpr const char* kRangeAdvice = "Please choose a smaller display range.";
 };
 
 } // namespace
@@ -847,7 +1478,8 @@ int RunOne(const Options& options, int argc, char** argv) {
 
   g_log.Add("seed " + std::to_string(options.seed) + ", " + std::to_string(options.steps) + " steps, " +
             (options.worksheet.empty() ? std::string("stand-alone") : "suite mode on " + options.worksheet.string()) +
-            (options.duringJobs ? ", acting during jobs" : ""));
+            (options.duringJobs ? ", acting during jobs" : "") + (options.cancelLoads ? ", cancelling loads" : "") +
+            (options.hugeRanges ? ", huge ranges" : ""));
   Watchdog watchdog(options, "start");
   Monkey monkey(options, app);
   QTimer::singleShot(0, &app, [&] {
@@ -858,11 +1490,49 @@ int RunOne(const Options& options, int argc, char** argv) {
   });
   const int status = app.exec();
   g_log.Add("the program ended with status " + std::to_string(status) + " at step " + std::to_string(monkey.Steps()));
+  const std::vector<std::string> failures = monkey.Failures();
+  std::fprintf(stderr, "%s%s\n", kCountsHeading, monkey.Counts().c_str());
+  std::fflush(stderr);
   if (monkey.ErrorReportSeen()) {
     g_log.Dump(("FAILED: an error report appeared, seed " + std::to_string(options.seed)).c_str());
     return 4;
+  }
+  if (!failures.empty()) {
+    std::string all;
+    for (const std::string& f : failures) all += "\n  " + f;
+    g_log.Dump(("FAILED, seed " + std::to_string(options.seed) + ":" + all).c_str());
+    return 5;
   }
   return 0;
 }
 
 } // namespace monkey
+
+// The C library's fread (and the checked form that fortified builds call),
+// in front of the library's own: reads of the large model's file may wait
+// (see slowdisk).
+extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+  using Fn = std::size_t (*)(void*, std::size_t, std::size_t, FILE*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fread"));
+  monkey::slowdisk::WaitIfSlow(stream ? fileno(stream) : -1);
+  return real(buffer, size, count, stream);
+}
+extern "C" std::size_t __fread_chk(void* buffer, std::size_t length, std::size_t size, std::size_t count,
+                                   FILE* stream) {
+  using Fn = std::size_t (*)(void*, std::size_t, std::size_t, std::size_t, FILE*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "__fread_chk"));
+  monkey::slowdisk::WaitIfSlow(stream ? fileno(stream) : -1);
+  return real(buffer, length, size, count, stream);
+}
+extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  using Fn = ssize_t (*)(int, void*, std::size_t, off_t);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pread"));
+  monkey::slowdisk::WaitIfSlow(fd);
+  return real(fd, buffer, count, offset);
+}
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset) {
+  using Fn = ssize_t (*)(int, void*, std::size_t, off64_t);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pread64"));
+  monkey::slowdisk::WaitIfSlow(fd);
+  return real(fd, buffer, count, offset);
+}

@@ -61,17 +61,17 @@ void SchedulePostponed() {
     QMetaObject::invokeMethod(app, [] { RunPostponed(); }, Qt::QueuedConnection);
 }
 
-// While a sheet is up, Qt drops the window system's request to close the
-// window under it (its close button: WM_DELETE_WINDOW), since the sheet
-// blocks that window.  This notes such a request, so that the close is
-// carried out once the job has ended.  Only the X11 platform sends them.
+// While a sheet is up, Qt drops the window system's requests to close the
+// windows it blocks (their close buttons: WM_DELETE_WINDOW): the window
+// under it and every other window of the program.  This notes such
+// requests, so that the closes are carried out once the job has ended.
+// Only the X11 platform sends them.
 class CloseRequestsWhileBlocked : public QAbstractNativeEventFilter {
 public:
-  explicit CloseRequestsWhileBlocked(QWidget* blocked) {
+  explicit CloseRequestsWhileBlocked(QWidget* sheet) : sheet_(sheet) {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !blocked || !blocked->internalWinId()) return;
+    if (!x11) return;
     connection_ = x11->connection();
-    window_ = static_cast<xcb_window_t>(blocked->internalWinId());
     protocols_ = Atom("WM_PROTOCOLS");
     delete_ = Atom("WM_DELETE_WINDOW");
     if (protocols_ && delete_) QCoreApplication::instance()->installNativeEventFilter(this);
@@ -82,16 +82,20 @@ public:
   CloseRequestsWhileBlocked(const CloseRequestsWhileBlocked&) = delete;
   CloseRequestsWhileBlocked& operator=(const CloseRequestsWhileBlocked&) = delete;
 
-  bool Asked() const { return asked_; }
+  // The windows whose close was asked for, in the order asked.
+  const std::vector<QPointer<QWidget>>& Asked() const { return asked_; }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->window == window_ && client->type == protocols_ && client->format == 32 &&
-        client->data.data32[0] == delete_)
-      asked_ = true;
+    if (client->type != protocols_ || client->format != 32 || client->data.data32[0] != delete_) return false;
+    // The sheet's own close is no blocked window's.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != sheet_ && w->internalWinId() && static_cast<xcb_window_t>(w->internalWinId()) == client->window &&
+          std::find(asked_.begin(), asked_.end(), w) == asked_.end())
+        asked_.emplace_back(w);
     return false;  // Qt's own handling goes on
   }
 
@@ -104,11 +108,11 @@ private:
     return atom;
   }
 
+  QWidget* sheet_;
   xcb_connection_t* connection_ = nullptr;
-  xcb_window_t window_ = 0;
   xcb_atom_t protocols_ = XCB_ATOM_NONE;
   xcb_atom_t delete_ = XCB_ATOM_NONE;
-  bool asked_ = false;
+  std::vector<QPointer<QWidget>> asked_;
 };
 
 } // namespace
@@ -237,11 +241,10 @@ void ProgressSheet::reject() {
 void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet, Window* parent) {
   // Off the user-interface thread no sheet can be shown: the owner just waits.
   if (!OnUiThread() || sheet.IsFinished()) return;
-  QWidget* under = AsWidget(parent) ? AsWidget(parent)->window() : nullptr;
-  bool closeAsked = false;
+  std::vector<QPointer<QWidget>> closeAsked;
   {
-    CloseRequestsWhileBlocked closeRequests(under);
     ProgressSheet dialog(sheet, AsWidget(parent));
+    CloseRequestsWhileBlocked closeRequests(&dialog);
     dialog.setWindowTitle(QString::fromStdString(sheet.Title));
     // The worker's Finish reaches the sheet at once, through the event loop
     // of this thread; the hook is removed before the sheet goes.
@@ -265,10 +268,10 @@ void QtProgressPresenter::ShowModalWithin(ProgressWindow::ProgressWindow& sheet,
     if (!sheet.IsFinished()) dialog.exec();
     closeAsked = closeRequests.Asked();
   }
-  // The user closed the window during the job: it closes once the job is over.
-  if (closeAsked)
-    PostAfterJobs(under, [under = QPointer<QWidget>(under)] {
-      if (under && under->isVisible()) under->close();
+  // The user closed windows during the job: they close once the job is over.
+  for (const QPointer<QWidget>& window : closeAsked)
+    PostAfterJobs(window, [window] {
+      if (window && window->isVisible()) window->close();
     });
 }
 

@@ -329,6 +329,54 @@ TEST_F(ProgressSheetTest, WindowClosedDuringTheJobClosesWhenTheJobEnds) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !parent_.isVisible(); }, 5000));
 }
 
+// The window system's close requests as this process takes them in.
+class CloseMessagesSeen : public QAbstractNativeEventFilter {
+public:
+  CloseMessagesSeen() { QCoreApplication::instance()->installNativeEventFilter(this); }
+  ~CloseMessagesSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type == "xcb_generic_event_t" &&
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+      ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// So is the close of another window of the program, one the sheet is not
+// over (the settings window while the main window's load runs): it closes
+// once the job has ended, and the window under the sheet stays.
+TEST_F(ProgressSheetTest, OtherWindowClosedDuringTheJobClosesWhenTheJobEnds) {
+  QWidget other;
+  other.resize(200, 150);
+  other.setWindowTitle("other");
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  CloseMessagesSeen seen;
+  std::atomic<bool> taken{false};
+  bool sent = false, upDuringTheJob = false;
+  Poller poller([&] {
+    if (!sent && VisibleSheet()) {
+      sent = uitest::CloseWindow(QCoreApplication::applicationPid(), "other");
+      return !sent;
+    }
+    if (sent && seen.count > 0) {
+      upDuringTheJob = other.isVisible() && VisibleSheet();
+      taken = true;
+      return true;
+    }
+    return false;
+  });
+  platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range", [&](Sheet& state) {
+    WaitFor([&] { return taken.load(); });
+    state.Finish();
+  });
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(upDuringTheJob);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isVisible(); }, 5000));
+  EXPECT_TRUE(parent_.isVisible());
+}
+
 TEST_F(ProgressSheetTest, CancelAfterTheLastPollPressedTwiceStillReturnsTrue) {
   // The work is complete and the worker polls no more; the user presses
   // Cancel twice before the sheet closes: the owner returns True all the same.
