@@ -4,15 +4,21 @@
 #include "app/App.h"
 #include "platform/qt/ProgressSheet.h"
 #include "ui/wModelViewOpenGL.h"
+#include "ui/NumEditField.h"
+#include "ui/wConfig.h"
 #include "ui/wPreview.h"
+#include "scene/ModelOpenGL.h"
+#include "platform/Globals.h"
 
 #include "../ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -69,6 +75,50 @@ inline Window* StartAfresh() {
   if (!window || !WaitFor([&] { return window->IsOpened(); })) return nullptr;
   return window;
 }
+
+// A case that starts with the example shown, drawn, in stand-alone mode,
+// and looks at the shown model, its settings window and its controls.
+class ExampleShown : public ::testing::Test {
+protected:
+  void SetUp() override {
+    app = &TheApp();
+    ASSERT_FALSE(platform::JobRunning());
+    window = wModelViewOpenGL::Existing();
+    ASSERT_TRUE(window && window->IsOpened());
+    window->RecordLoadsOnly = false;
+    window->OnLoadRequest = nullptr;
+    app->m_isStandAlone = true;
+    window->SetStandAlone(true);
+    app->OpenDocument(kExample);
+    ASSERT_TRUE(window->ModelShown());
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
+    exampleTitle = window->Title();
+  }
+  ModelOpenGL& Scene() { return *window->View().Models[0]; }
+  wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
+  // The display range 0..hi along a, b and c, typed into the settings window.
+  void TypeRange(int hi) {
+    for (int k = 0; k < 3; ++k) {
+      Settings().efRange[static_cast<std::size_t>(2 * k)]->setText("0");
+      Settings().efRange[static_cast<std::size_t>(2 * k + 1)]->setText(QString::number(hi));
+    }
+  }
+  QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
+  // Every control of the window's band with its enabled state.
+  std::vector<bool> ControlStates() {
+    std::vector<bool> states;
+    for (QWidget* w : {static_cast<QWidget*>(window->CloseButton), static_cast<QWidget*>(window->sSlider),
+                       static_cast<QWidget*>(window->bbDirection[0]), static_cast<QWidget*>(window->tbSwitch[0]),
+                       static_cast<QWidget*>(window->OpenGLSurface1)})
+      states.push_back(w->isEnabled());
+    return states;
+  }
+
+  App* app = nullptr;
+  Window* window = nullptr;
+  QString exampleTitle;
+  Scratch scratch;
+};
 
 // Closes every visible preview window and lets them go.
 inline void ClosePreviews() {

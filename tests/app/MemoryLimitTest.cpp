@@ -30,35 +30,8 @@ struct CheckMisjudges {
   ~CheckMisjudges() { util::SetAvailableMemorySource({}); }
 };
 
-class MemoryRunsOut : public ::testing::Test {
+class MemoryRunsOut : public ExampleShown {
 protected:
-  void SetUp() override {
-    app = &TheApp();
-    window = wModelViewOpenGL::Instance();
-    window->RecordLoadsOnly = false;
-    app->m_isStandAlone = true;
-    window->SetStandAlone(true);
-    app->OpenDocument(kExample);
-    ASSERT_TRUE(window->ModelShown());
-    ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
-  }
-  ModelOpenGL& Scene() { return *window->View().Models[0]; }
-  wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
-  void TypeRange(int hi) {
-    for (int k = 0; k < 3; ++k) {
-      Settings().efRange[static_cast<std::size_t>(2 * k)]->setText("0");
-      Settings().efRange[static_cast<std::size_t>(2 * k + 1)]->setText(QString::number(hi));
-    }
-  }
-  QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
-  std::vector<bool> ControlStates() {
-    std::vector<bool> states;
-    for (QWidget* w : {static_cast<QWidget*>(window->CloseButton), static_cast<QWidget*>(window->sSlider),
-                       static_cast<QWidget*>(window->bbDirection[0]), static_cast<QWidget*>(window->tbSwitch[0]),
-                       static_cast<QWidget*>(window->OpenGLSurface1)})
-      states.push_back(w->isEnabled());
-    return states;
-  }
   // The view still shows the frame it showed before.
   bool ShowsAgain(const QImage& before) {
     window->OpenGLSurface1->update();
@@ -68,10 +41,6 @@ protected:
     QCoreApplication::processEvents();
     return VisibleWindows<ErrorLogWindow::ErrorLogWindow>().empty();
   }
-
-  App* app = nullptr;
-  Window* window = nullptr;
-  Scratch scratch;
 };
 
 }  // namespace

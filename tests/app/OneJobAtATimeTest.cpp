@@ -56,22 +56,8 @@ private:
   platform::ProgressPresenter* real_ = nullptr;
 };
 
-class OneJob : public ::testing::Test {
+class OneJob : public ExampleShown {
 protected:
-  void SetUp() override {
-    app = &TheApp();
-    ASSERT_FALSE(platform::JobRunning());
-    window = wModelViewOpenGL::Existing();
-    ASSERT_TRUE(window && window->IsOpened());
-    window->RecordLoadsOnly = false;
-    window->OnLoadRequest = nullptr;
-    app->m_isStandAlone = true;
-    window->SetStandAlone(true);
-    app->OpenDocument(kExample);
-    ASSERT_TRUE(window->ModelShown());
-    ASSERT_TRUE(WaitFor([&] { return Drawn(Frame()) > 0; }));
-    exampleTitle = window->Title();
-  }
   void TearDown() override {
     // What the case left for after its jobs (a close, a file handed over)
     // has run by the case's end; nothing of the case's jobs runs on.
@@ -80,36 +66,12 @@ protected:
     EXPECT_TRUE(WaitFor([&] { return flushed; }));
     EXPECT_FALSE(platform::JobRunning());
   }
-  ModelOpenGL& Scene() { return *window->View().Models[0]; }
-  wConfig::wConfig& Settings() { return *wConfig::ConfigWindowOf(Scene()); }
-  // The display range 0..hi along a, b and c, typed into the settings window.
-  void TypeRange(int hi) {
-    for (int k = 0; k < 3; ++k) {
-      Settings().efRange[static_cast<std::size_t>(2 * k)]->setText("0");
-      Settings().efRange[static_cast<std::size_t>(2 * k + 1)]->setText(QString::number(hi));
-    }
-  }
-  QImage Frame() { return window->OpenGLSurface1->grabFramebuffer(); }
   // Asks the view to paint itself again and waits until that frame is on screen.
   bool Repainted() {
     QSignalSpy swapped(window->OpenGLSurface1, &QOpenGLWidget::frameSwapped);
     window->OpenGLSurface1->update();
     return WaitFor([&] { return swapped.count() > 0; });
   }
-  // Every control of the window's band with its enabled state.
-  std::vector<bool> ControlStates() {
-    std::vector<bool> states;
-    for (QWidget* w : {static_cast<QWidget*>(window->CloseButton), static_cast<QWidget*>(window->sSlider),
-                       static_cast<QWidget*>(window->bbDirection[0]), static_cast<QWidget*>(window->tbSwitch[0]),
-                       static_cast<QWidget*>(window->OpenGLSurface1)})
-      states.push_back(w->isEnabled());
-    return states;
-  }
-
-  App* app = nullptr;
-  Window* window = nullptr;
-  QString exampleTitle;
-  Scratch scratch;
 };
 
 } // namespace
