@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QImage>
 
+#include <memory>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,21 @@ protected:
                        static_cast<QWidget*>(window->OpenGLSurface1)})
       states.push_back(w->isEnabled());
     return states;
+  }
+
+  // What the window shows: its scene, its title and its controls' states.
+  struct ShownModel {
+    std::shared_ptr<ModelOpenGL> scene;
+    QString title;
+    std::vector<bool> controls;
+  };
+  ShownModel Shown() { return {window->View().Models[0], window->Title(), ControlStates()}; }
+  // The window shows `before` still, and draws it.
+  void ExpectStillShown(const ShownModel& before) {
+    EXPECT_EQ(window->View().Models[0], before.scene);
+    EXPECT_EQ(window->Title(), before.title);
+    EXPECT_EQ(ControlStates(), before.controls);
+    EXPECT_TRUE(window->View().DrawsModel());
   }
 
   App* app = nullptr;

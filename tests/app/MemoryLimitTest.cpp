@@ -78,9 +78,7 @@ TEST_F(MemoryRunsOut, DuringARedrawTheShownModelStaysAndTheUserIsTold) {
 TEST_F(MemoryRunsOut, DuringTheLoadOfASecondFileTheShownModelStaysAndTheUserIsTold) {
   // 64000 spheres: their meshes alone take some 470 MB.
   const fs::path big = scratch.File("grid.cif", GridCrystal(40));
-  const auto scene = window->View().Models[0];
-  const QString title = window->Title();
-  const std::vector<bool> controls = ControlStates();
+  const ShownModel shown = Shown();
   const QImage before = Frame();
   FakeMessages messages;
   {
@@ -92,17 +90,14 @@ TEST_F(MemoryRunsOut, DuringTheLoadOfASecondFileTheShownModelStaysAndTheUserIsTo
   EXPECT_EQ(messages.shown, std::vector<std::string>{platform::kOutOfMemoryMessage});
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(app->Quitting);
-  EXPECT_EQ(window->View().Models[0], scene);
-  EXPECT_EQ(window->Title(), title);
-  EXPECT_EQ(ControlStates(), controls);
-  EXPECT_TRUE(window->View().DrawsModel());
+  ExpectStillShown(shown);
   EXPECT_FALSE(window->IsBusy());
   EXPECT_TRUE(NoErrorReport());
   EXPECT_TRUE(ShowsAgain(before));
 
   // With the memory there, the same file opens.
   app->OpenDocument(big);
-  EXPECT_NE(window->View().Models[0], scene);
+  EXPECT_NE(window->View().Models[0], shown.scene);
   EXPECT_EQ(window->View().Models[0]->Atoms.size(), 64000u);
   EXPECT_EQ(messages.shown.size(), 1u);
 }

@@ -183,19 +183,14 @@ TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
   const char* const tasks[] = {"CIF Importer", "Preparing Draw Data for All Atoms"};
   for (const char* task : tasks) {
     SCOPED_TRACE(task);
-    const auto scene = window->View().Models[0];
-    const QString title = window->Title();
-    const std::vector<bool> controls = ControlStates();
+    const ShownModel shown = Shown();
     const QImage before = Frame();
     WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     app->OpenDocument(big);
     ASSERT_TRUE(cancel.done);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(app->Quitting);
-    EXPECT_EQ(window->View().Models[0], scene);
-    EXPECT_EQ(window->Title(), title);
-    EXPECT_EQ(ControlStates(), controls);
-    EXPECT_TRUE(window->View().DrawsModel());
+    ExpectStillShown(shown);
     EXPECT_TRUE(Repainted());
     EXPECT_EQ(Frame(), before);
   }
@@ -215,17 +210,12 @@ TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
   const fs::path noAtoms = scratch.File("no-atoms.cif", whole.substr(0, whole.size() / 3));
   for (const fs::path& file : {bad, empty, cut, noAtoms}) {
     SCOPED_TRACE(file.string());
-    const auto scene = window->View().Models[0];
-    const QString title = window->Title();
-    const std::vector<bool> controls = ControlStates();
+    const ShownModel shown = Shown();
     const QImage before = Frame();
     FakeMessages messages;
     app->OpenDocument(file);
-    EXPECT_EQ(window->View().Models[0], scene);
     EXPECT_TRUE(window->ModelShown());
-    EXPECT_EQ(window->Title(), title);
-    EXPECT_EQ(ControlStates(), controls);
-    EXPECT_TRUE(window->View().DrawsModel());
+    ExpectStillShown(shown);
     EXPECT_FALSE(window->IsBusy());  // presses on the view are taken
     EXPECT_TRUE(Repainted());
     EXPECT_EQ(Frame(), before);
