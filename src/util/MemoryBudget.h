@@ -17,7 +17,8 @@ namespace util {
 //   - the memory the system can give now, less a tenth of it, which is
 //     kept free,
 //   - the address-space limit less what the process maps already,
-//   - for each cgroup with a limit, the limit less what the cgroup uses;
+//   - for each cgroup with a limit, the limit less what the cgroup holds
+//     that the kernel cannot reclaim (its page cache is not counted);
 // missing when no fact is known.
 std::optional<std::uint64_t> MemoryBudget(const platform::MemoryFacts& facts);
 
