@@ -9,8 +9,11 @@
 #include <new>
 #include <stdexcept>
 
+#include <thread>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <pthread.h>
 #endif
 
 #if defined(__linux__)
@@ -57,6 +60,19 @@ std::optional<std::uint64_t> WholeCount(std::string_view text) {
     n = n * 10 + digit;
   }
   return n;
+}
+
+// The stack size of a thread started without one of its own.
+[[maybe_unused]] std::uint64_t DefaultStackSize() {
+  std::size_t size = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+#endif
+  return size > 0 ? size : std::uint64_t{8} << 20;
 }
 
 std::optional<std::uint64_t> Known(std::uint64_t value) {
@@ -197,6 +213,7 @@ MemoryFacts ReadMemoryFacts() {
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
       facts.AddressLimit = static_cast<std::uint64_t>(limit.rlim_cur);
     facts.Mapped = Known(MemoryFromMeminfo(ReadText("/proc/self/status"), "VmSize"));
+    facts.ThreadStacks = 2 * std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultStackSize();
     facts.Cgroups = ReadProcessCgroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
 #endif
   } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "scene/ModelOpenGL.h"
+#include "scene/RangeMemory.h"
 #include "ui/ErrorLogWindow.h"
 #include "ui/NumEditField.h"
 #include "ui/wConfig.h"
@@ -167,6 +168,31 @@ TEST_F(MemoryRunsOut, ARedrawThatFitsIsBuiltUnderARealAddressLimit) {
     window->OpenGLSurface1->update();
     EXPECT_TRUE(WaitFor([&] { return Frame() != before; }));
     EXPECT_TRUE(NoErrorReport());
+  };
+  IN_CHILD(child);
+}
+
+TEST_F(MemoryRunsOut, ARedrawWhoseThreadsWouldFindNoRoomForTheirStacksIsRefused) {
+  const auto child = [&] {
+    // The spheres of rock salt over 0..17 would fit in what the limit
+    // leaves, but not with the stacks of the threads the Redraw and the
+    // drawing start (Qt's drawing would wait for ever for a thread whose
+    // stack finds no room).
+    const double spheres = 42875;
+    const auto room = static_cast<std::uint64_t>(scene::RangeBytes(spheres)) + (std::uint64_t{16} << 20);
+    const auto spheresShown = Scene().HQAtoms;
+    TypeRange(17);
+    FakeMessages messages;
+    const addresslimit::Scope limit(room);
+    ASSERT_TRUE(limit.Set());
+    ASSERT_GE(platform::ReadMemoryFacts().ThreadStacks, std::uint64_t{32} << 20);
+    Settings().pbDraw_Action();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 42875 atoms, which need about ", 0), 0u)
+        << messages.shown[0];
+    EXPECT_EQ(Scene().HQAtoms, spheresShown);
+    EXPECT_EQ(window->VisibleAtomCount(), 27);
+    EXPECT_FALSE(platform::JobRunning());
   };
   IN_CHILD(child);
 }
