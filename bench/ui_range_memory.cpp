@@ -8,7 +8,15 @@
 //     largest VmSize seen every half millisecond),
 // above what the process held with the example shown, and prints them with
 // the sphere count, the sphere resolution the window chose, the bytes per
-// sphere and what the memory check estimates for the range.
+// sphere and what the memory check estimates for the range (RangeBytes),
+// also as a share of the resident growth.  MB are 2^20 bytes.
+//
+// The address space grows by more than the resident memory: the stacks of
+// the threads the Redraw starts (8 MB each, mostly untouched), and the heap
+// arenas of new threads (64 MB each, reserved without access), which the
+// allocator does without when an address-space limit leaves no room for
+// them.  The memory check charges the resident growth and, under such a
+// limit, keeps the threads' stacks out of the room.
 //
 // A small measuring program, not a Google Benchmark: each measurement needs
 // a fresh process, since the peaks of a process never go down.

@@ -7,6 +7,9 @@
 // sphere its render atom, its sphere and list slots and one copy of its
 // mesh (the draw blocks are handed to GL and freed at the first frame), and
 // for a few thousand spheres the software driver's memory for the frame.
+// Under an address-space limit the threads' stacks are kept out of the
+// room (util::MemoryBudget); the heap arenas that new threads reserve are
+// not needed (the allocator falls back on the arenas it has).
 #include "crystal/Atom.h"
 #include "util/MemoryBudget.h"
 
@@ -49,15 +52,15 @@ double MeshBytes(int nH, int nV);
 // What one sphere costs when `spheres` spheres are shown: the render atom,
 // the sphere, its list slots and the allocator's share (kSphereBytes), and
 // its mesh at the finer of the two resolutions chosen for that count, with
-// a twentieth more.  Measured: 221 bytes and one mesh per sphere.
+// a twentieth more.  Measured: some 221 bytes and one mesh per sphere.
 inline constexpr double kSphereBytes = 240;
 double BytesPerRenderAtom(std::int64_t spheres);
 
 // The memory `spheres` spheres cost from the filling to the drawn frame:
 // BytesPerRenderAtom each, and the software driver's memory for drawing the
 // frame, kDrawingBytes up to kDrawingFadesFrom spheres, less and less above
-// it and none from kDrawingFadesTo (with more spheres the driver reuses the
-// mesh blocks freed at the first frame).
+// it and none from kDrawingFadesTo (with that many spheres it was measured
+// to need no memory of its own beyond the spheres').
 inline constexpr double kDrawingBytes = 24.0 * 1024 * 1024;
 inline constexpr double kDrawingFadesFrom = 5000;
 inline constexpr double kDrawingFadesTo = 10000;
