@@ -213,7 +213,7 @@ MemoryFacts ReadMemoryFacts() {
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
       facts.AddressLimit = static_cast<std::uint64_t>(limit.rlim_cur);
     facts.Mapped = Known(MemoryFromMeminfo(ReadText("/proc/self/status"), "VmSize"));
-    facts.ThreadStacks = 2 * std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultStackSize();
+    facts.ThreadStacks = std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultStackSize();
     facts.Cgroups = ReadProcessCgroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
 #endif
   } catch (const std::exception&) {

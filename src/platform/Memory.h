@@ -59,12 +59,11 @@ struct MemoryFacts {
   // The process's memory cgroup (v2, or v1's memory controller) and every
   // cgroup above it that has a limit file.
   std::vector<CgroupMemory> Cgroups;
-  // The address space that the threads started during a step may reserve
-  // for their stacks (the step's own workers and helpers, and the drawing
-  // threads of Qt and of the OpenGL driver): two per core at the system's
-  // default stack size.  Under an address-space limit a thread that cannot
-  // have its stack is not always a failure that can be answered: Qt's
-  // drawing then waits for it for ever.
+  // The address space that the threads started during a step reserve for
+  // their stacks (its worker and the sphere mesh's helpers, one per core),
+  // at the system's default stack size.  Under an address-space limit a
+  // thread that cannot have its stack is not always a failure that can be
+  // answered: Qt's drawing then waits for it for ever.
   std::uint64_t ThreadStacks = 0;
 };
 

@@ -330,7 +330,9 @@ TEST(RangeFilling, TheMemoryCheckFollowsWhatARangeWasMeasuredToCost) {
     // the memory check matters (from some 60 MB: the frame's drawing
     // memory, a few MB to some 20, is charged whole below that).
     EXPECT_GE(estimate, m.residentMB);
-    if (m.residentMB >= 60) EXPECT_LE(estimate, 1.25 * m.residentMB);
+    if (m.residentMB >= 60) {
+      EXPECT_LE(estimate, 1.25 * m.residentMB);
+    }
   }
   // The estimate grows with the spheres within each resolution.
   for (double spheres = 1000; spheres < 49000; spheres += 1000)
