@@ -26,10 +26,15 @@ namespace {
 // (a quoted value or a text field is a value, whatever its text).
 inline bool IsTag(std::string_view token, bool delimited) { return !delimited && !token.empty() && token[0] == '_'; }
 
-// A data-block header: its first five bytes are "data_" exactly.
-inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
+// A data-block header: its first five bytes are "data_" exactly.  Like
+// every keyword it is an undelimited word: 'data_x' is a value.
+inline bool IsDataHeader(std::string_view token, bool delimited) {
+  return !delimited && token.substr(0, 5) == "data_";
+}
 
-inline bool IsLoopKeyword(std::string_view token) { return platform::EqualsIgnoringCase(token, "loop_"); }
+inline bool IsLoopKeyword(std::string_view token, bool delimited) {
+  return !delimited && platform::EqualsIgnoringCase(token, "loop_");
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   std::size_t b = 0, e = s.size();
@@ -297,6 +302,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
       throw CIFImporterException("\"" + f.filename().string() +
                                  "\" holds no data block (no data_ line); it is not a CIF file.");
     CheckCell();
+    DropNonOperations();
     OperationsFromGroupName();
     ReportLeftOut();
   }
@@ -330,7 +336,7 @@ void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool
     std::string_view value;
     pGetToken(line, value);
     pFitLabel(tag_, value);
-  } else if (IsLoopKeyword(token)) {
+  } else if (IsLoopKeyword(token, delimited)) {
     pLoop(line);
   } else if (header) {
     pWorkSheet1->Title = std::string(token.substr(5));
@@ -362,6 +368,43 @@ void CIFImporter::ResetForBlock() {
   m_bIsAtomSiteTypeSymbolExist = false;
   m_bIsSymmetryNoWrong = false;
   ClearBlockFindings();
+}
+
+void CIFImporter::DropNonOperations() {
+  std::string& sym = pWorkSheet1->Symmetry;
+  std::string kept;
+  std::int64_t dropped = 0;
+  std::vector<std::string> named;  // the first few of those dropped
+  bool keptAny = false;            // an operation (not a blank) is kept
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= sym.size()) {
+    const std::size_t end = std::min(sym.find(';', start), sym.size());
+    const std::string_view op = std::string_view(sym).substr(start, end - start);
+    start = end + 1;
+    const std::string_view text = TrimBlanks(op);
+    if (!text.empty() && !mAtom::IsSymmetryOperation(text)) {
+      constexpr std::size_t kNamed = 2;
+      if (named.size() < kNamed) named.emplace_back("'" + Shown(text) + "'");
+      ++dropped;
+      continue;
+    }
+    if (!first) kept.push_back(';');
+    first = false;
+    kept.append(op);
+    keptAny = keptAny || !text.empty();
+  }
+  if (dropped == 0) return;
+  // With no operation left, the file reads as one that lists none.
+  sym = keptAny ? kept : std::string();
+  CheckSymmetryNo();
+  std::string listed;
+  for (const std::string& n : named) listed += (listed.empty() ? "" : ", ") + n;
+  if (dropped > static_cast<std::int64_t>(named.size())) listed += ", \u2026";
+  MsgBox(dropped == 1 ? "1 value given as a symmetry operation in the CIF file is not an operation (" + listed +
+                            "); it is left out."
+                      : std::to_string(dropped) + " values given as symmetry operations in the CIF file are not "
+                                                  "operations (" + listed + "); they are left out.");
 }
 
 void CIFImporter::OperationsFromGroupName() {
@@ -423,7 +466,7 @@ void CIFImporter::pCIFLoad() {
     std::string_view token;
     bool delimited = false;
     pGetToken(line, token, delimited);
-    const bool header = IsDataHeader(token);
+    const bool header = IsDataHeader(token, delimited);
     if (header) {
       ++blocks;
       blocksSeen_ = blocks;
@@ -437,7 +480,7 @@ void CIFImporter::pCIFLoad() {
     } else {
       if (header) {
         DataName(std::string(token.substr(5)));
-      } else if (IsLoopKeyword(token)) {
+      } else if (IsLoopKeyword(token, delimited)) {
         std::int64_t count = 0;
         if (LoopCountAtom(line, count)) {
           if (count > 0 && firstAtomBlock_ < 0 && blocks > 1) firstAtomBlock_ = blocks - 1;
@@ -466,7 +509,7 @@ void CIFImporter::pCIFLoadNth(int n) {
     std::string_view token;
     bool delimited = false;
     pGetToken(line, token, delimited);
-    const bool header = IsDataHeader(token);
+    const bool header = IsDataHeader(token, delimited);
     if (header) {
       ++blocksSeen_;
       if (block == n) break; // the header after block n ends the reading
@@ -506,7 +549,7 @@ void CIFImporter::pLoop(std::string_view& line) {
   const std::size_t ncol = columns_.size();
   std::size_t column = 0;
   while (have && !IsTag(token, delimited) && Mode != 0) {
-    if (IsLoopKeyword(token) || IsDataHeader(token)) break;
+    if (IsLoopKeyword(token, delimited) || IsDataHeader(token, delimited)) break;
     if (ncol == 0)
       throw CIFImporterException("The loop in line " + std::to_string(startLine) +
                                  " of the CIF file has values but no column names.");
@@ -547,7 +590,10 @@ bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
   std::string_view token;
   bool delimited = false;
   bool have = pGetToken(line, token, delimited);
-  if (delimited || !IsAtomSiteLabel(token)) {
+  // A quoted value is passed over, as the block level passes values over
+  // (given back, it would be scanned again as a bare word).
+  if (delimited) return false;
+  if (!IsAtomSiteLabel(token)) {
     if (have) pStream.PushBack(line, token);
     return false;
   }
@@ -556,12 +602,12 @@ bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
     ++ncol;
     have = pGetToken(line, token, delimited);
   }
-  if (have && (IsLoopKeyword(token) || IsDataHeader(token))) {
+  if (have && (IsLoopKeyword(token, delimited) || IsDataHeader(token, delimited))) {
     pStream.PushBack(line, token);
     return false;
   }
   std::int64_t values = 0;
-  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
+  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token, delimited) && !IsDataHeader(token, delimited)) {
     ++values;
     have = pGetToken(line, token, delimited);
   }
@@ -669,6 +715,8 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     symNo_.assign(value);
     return;
   case Field::SymOp:
+    // '?' and '.' (an entry without crystal symmetry) give no operation.
+    if (IsPlaceHolder(value)) return;
     // An operation in four or more coordinates belongs to a superspace
     // group: read in three it would be a wrong operation.
     if (IsSuperspaceOperation(value)) {

@@ -40,8 +40,11 @@
 // coordinates x1, x2, x3, x4) has no operations the model can use: when the
 // block gives no group in three dimensions either, the listed atoms are
 // drawn alone and one message says so.  Only an undelimited word that
-// begins with '_' is a tag: a quoted value or a text field is a value
-// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.'
+// begins with '_' is a tag, and only an undelimited word is a keyword
+// (data_..., loop_): a quoted value or a text field is a value whatever it
+// holds, also in a loop.  An operation '?' or '.' gives no operation, and a
+// text that names none ("abc") is left out, all such in one message; a
+// block left without operations reads as one that lists none.  An atom with a coordinate '?' or '.'
 // is left out, and one message says how many were.  The element of an atom
 // is named by the letters that open its type symbol or, without a
 // type-symbol column, its label ("H2A" is hydrogen); one message names the
@@ -187,6 +190,9 @@ private:
   void ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header);
   // Notes a space-group number beyond 230 when no operations were read.
   void CheckSymmetryNo();
+  // Takes out of Symmetry every text that names no operation ("abc"), and
+  // reports them in one message; what is left may be no operation at all.
+  void DropNonOperations();
   // A block that lists no operations but names its space group takes the
   // group's operations from the tables, as if it had listed them; a group
   // no table knows, or a superspace group given without a group in three
