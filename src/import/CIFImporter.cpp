@@ -218,6 +218,9 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
   const std::string_view key(buf, tag.size());
   for (const Entry& e : kTable)
     if (e.name == key) return e.field;
+  // _atom_sites_Cartn_tran_matrix_11, _atom_sites.Cartn_transf_vector[1],
+  // _atom_sites_Cartn_transform_axes and the like.
+  if (key.starts_with("_atom_sites_cartn_tran")) return Field::CartnFrame;
   return Field::None;
 }
 
@@ -302,6 +305,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
       throw CIFImporterException("\"" + f.filename().string() +
                                  "\" holds no data block (no data_ line); it is not a CIF file.");
     CheckCell();
+    CheckCartesianFrame(f);
     DropNonOperations();
     OperationsFromGroupName();
     ReportLeftOut();
@@ -351,10 +355,13 @@ void CIFImporter::ClearBlockFindings() {
   symNo_.clear();
   ssgName_.clear();
   superspace_ = false;
-  unknownPosition_ = false;
+  unknownCartesian_ = unknownFraction_ = false;
   leftOut_ = 0;
   cartesianAtom_ = fractionalAtom_ = false;
+  cartesianAtoms_ = 0;
   fractTransf_.Clear();
+  fractTransfError_.clear();
+  cartnFrameGiven_ = false;
   noElement_ = 0;
   noElementLabels_.clear();
 }
@@ -666,13 +673,21 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::FractY:
   case Field::FractZ: {
     const int axis = (f == Field::FractX || f == Field::CartnX) ? 0 : (f == Field::FractY || f == Field::CartnY) ? 1 : 2;
+    const bool cartesian = f == Field::CartnX || f == Field::CartnY || f == Field::CartnZ;
     const bool unknown = IsPlaceHolder(value);
     const double v = unknown ? 0.0 : Number(value, f);
-    SetAttribute(1 + axis);
-    pActiveAtom.SetXYZ(axis, v);
-    (f == Field::FractX || f == Field::FractY || f == Field::FractZ ? fractionalAtom_ : cartesianAtom_) = true;
-    // An atom whose place is not known is not drawn anywhere.
-    if (unknown) unknownPosition_ = true;
+    // The Cartesian position is kept apart until the atom is complete, when
+    // it is known which of its positions places it.
+    SetAttribute(cartesian ? 7 + axis : 1 + axis);
+    if (cartesian) {
+      cartesian_[static_cast<std::size_t>(axis)] = v;
+      cartesianAtom_ = true;
+      unknownCartesian_ = unknownCartesian_ || unknown;
+    } else {
+      pActiveAtom.SetXYZ(axis, v);
+      fractionalAtom_ = true;
+      unknownFraction_ = unknownFraction_ || unknown;
+    }
     return;
   }
   case Field::Occupancy: {
@@ -743,9 +758,17 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::TransfM21: case Field::TransfM22: case Field::TransfM23:
   case Field::TransfM31: case Field::TransfM32: case Field::TransfM33:
   case Field::TransfV1: case Field::TransfV2: case Field::TransfV3: {
-    // A place-holder leaves the entry not given.
+    // A place-holder leaves the entry not given.  An entry that cannot be
+    // read matters only to Cartesian positions, which are known at the end.
     std::optional<double> entry;
-    if (!IsPlaceHolder(value)) entry = Number(value, f);
+    if (!IsPlaceHolder(value)) {
+      try {
+        entry = Number(value, f);
+      } catch (const CIFImporterException& e) {
+        if (fractTransfError_.empty()) fractTransfError_ = e.Message;
+        return;
+      }
+    }
     const auto k = static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::TransfM11);
     if (k < 9)
       fractTransf_.matrix[k] = entry;
@@ -753,6 +776,9 @@ void CIFImporter::FitField(Field f, std::string_view value) {
       fractTransf_.vector[k - 9] = entry;
     return;
   }
+  case Field::CartnFrame:
+    cartnFrameGiven_ = true;
+    return;
   }
 }
 
@@ -774,9 +800,22 @@ void CIFImporter::AppendSymmetry(std::string_view value) {
 // Atoms and the worksheet
 
 Atom& CIFImporter::pNewAtom() {
-  if (pHasActiveAtom && unknownPosition_) {
+  // An atom is placed by its fractions when it gives them, and by its
+  // Cartesian position when it gives only that, or when a fraction is
+  // unknown and the Cartesian position is known.
+  const bool cartesian = cartesianAtom_ && (!fractionalAtom_ || (unknownFraction_ && !unknownCartesian_));
+  // An atom whose place is not known is not drawn anywhere.
+  if (pHasActiveAtom && (cartesian ? unknownCartesian_ : unknownFraction_)) {
     ++leftOut_;
   } else if (pHasActiveAtom) {
+    if (cartesian) {
+      pActiveAtom.X = cartesian_[0];
+      pActiveAtom.Y = cartesian_[1];
+      pActiveAtom.Z = cartesian_[2];
+      ++cartesianAtoms_;
+    } else if (!import::WithinReachOfCell(pActiveAtom.X, pActiveAtom.Y, pActiveAtom.Z)) {
+      throw CIFImporterException(import::TooFarOutsideMessage(false, pActiveAtom.Name));
+    }
     if (pActiveAtom.Type < 0) {
       // Named in the message about such atoms: the first few labels.
       constexpr std::size_t kLabelsNamed = 2;
@@ -786,10 +825,12 @@ Atom& CIFImporter::pNewAtom() {
     }
     const double progress =
         pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;
+    deliveredCartesian_ = cartesian;
     NewAtom(std::move(pActiveAtom), progress);
   }
-  unknownPosition_ = false;
-  cartesianAtom_ = fractionalAtom_ = false;
+  unknownCartesian_ = unknownFraction_ = false;
+  cartesianAtom_ = fractionalAtom_ = deliveredCartesian_ = false;
+  cartesian_ = {};
   pActiveAtom = Atom{};
   pHasActiveAtom = true;
   pAtomSetd.fill(false);
@@ -817,6 +858,28 @@ void CIFImporter::pNewWorkSheet1() {
 void CIFImporter::CheckCell() const {
   const std::string bad = import::InvalidCellMessage(pWorkSheet1->Cell, "CIF file");
   if (!bad.empty()) throw CIFImporterException(bad);
+}
+
+void CIFImporter::CheckCartesianFrame(const std::filesystem::path& f) {
+  if (cartesianAtoms_ == 0) return;
+  // NMR and electron-microscopy entries give no cell, or the place-holder
+  // 1 x 1 x 1 Angstrom: their positions, folded into such a cell, would be
+  // a ball of overlapping spheres.
+  const std::string file = "The CIF file \"" + f.filename().string() + "\" gives no crystal cell";
+  const std::string cannot = ", so its atoms cannot be placed in one.";
+  if (!m_bIsCellLenExist) throw CIFImporterException(file + cannot);
+  if (pWorkSheet1->Cell == std::array<double, 6>{1, 1, 1, 90, 90, 90})
+    throw CIFImporterException(file + " (1 \u00d7 1 \u00d7 1 \u00c5)" + cannot);
+  if (!fractTransfError_.empty()) throw CIFImporterException(fractTransfError_);
+  bool some = false, whole = true;
+  for (const auto& entry : fractTransf_.matrix) {
+    some = some || entry.has_value();
+    whole = whole && entry.has_value();
+  }
+  if (!whole && (some || cartnFrameGiven_))
+    MsgBox("The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
+           "(_atom_sites_fract_tran_matrix); its atoms are placed in the standard frame of PDB files, "
+           "with a along x and b in the x-y plane.");
 }
 
 // ---------------------------------------------------------------------------

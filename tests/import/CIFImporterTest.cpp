@@ -114,19 +114,37 @@ TEST(CIFImporter, MmCIFCartesianColumnsMarkThePhysicalScale) {
   EXPECT_EQ(t.r.WS->Cell, (std::array<double, 6>{10, 20, 30, 90, 90, 90}));
 }
 
-TEST(CIFImporter, PairedColumnsSplitEveryRowIntoTwoAtoms) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_Cartn_x\n"
-         "A1 0.1 1.1\nA2 0.2 2.2\n");
-  // The second x of a row starts a new atom, which the next row's label
-  // then names.
+TEST(CIFImporter, FractionsAndACartesianPositionInOneRowAreOneAtom) {
+  // The Cartesian column after the fractional one, and before it; a row
+  // whose fraction is unknown is placed by its Cartesian position.
+  for (const std::string header : {"_atom_site_fract_x\n_atom_site_Cartn_x\n", "_atom_site_Cartn_x\n_atom_site_fract_x\n"}) {
+    const bool fractFirst = header.find("fract") < header.find("Cartn");
+    const auto row = [&](const char* label, const char* fract, const char* cartn) {
+      return std::string(label) + " " + (fractFirst ? fract : cartn) + " " + (fractFirst ? cartn : fract) + "\n";
+    };
+    Read t("data_x\n_cell_length_a 5\nloop_\n_atom_site_label\n" + header + row("A1", "0.1", "1.1") + row("A2", "0.2", "2.2") +
+           row("A3", "?", "3.3") + row("A4", "0.4", "?"));
+    ASSERT_EQ(t.r.Atoms.size(), 4u) << header;
+    const std::vector<std::pair<std::string, double>> atoms = {{"A1", 0.1}, {"A2", 0.2}, {"A3", 3.3}, {"A4", 0.4}};
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+      EXPECT_EQ(t.r.Atoms[k].Name, atoms[k].first);
+      EXPECT_EQ(t.r.Atoms[k].X, atoms[k].second) << atoms[k].first;
+    }
+  }
+}
+
+TEST(CIFImporter, OtherPairedColumnsSplitEveryRowIntoTwoAtoms) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_B_iso_or_equiv\n_atom_site_U_iso_or_equiv\n"
+         "A1 1.5 0.01\nA2 2.5 0.02\n");
+  // The second thermal value of a row starts a new atom, which the next
+  // row's label then names.
   ASSERT_EQ(t.r.Atoms.size(), 4u);
   EXPECT_EQ(t.r.Atoms[0].Name, "A1");
-  EXPECT_EQ(t.r.Atoms[0].X, 0.1);
+  EXPECT_EQ(t.r.Atoms[0].Thermal, 1.5);
   EXPECT_EQ(t.r.Atoms[1].Name, "A2");
-  EXPECT_EQ(t.r.Atoms[1].X, 1.1);
+  EXPECT_EQ(t.r.Atoms[1].Thermal, 0.01 * kU2B);
   EXPECT_EQ(t.r.Atoms[2].Name, "");
-  EXPECT_EQ(t.r.Atoms[2].X, 0.2);
-  EXPECT_EQ(t.r.Atoms[3].X, 2.2);
+  EXPECT_EQ(t.r.Atoms[2].Thermal, 2.5);
 }
 
 TEST(CIFImporter, RowsBindByPlaceNotByLine) {
