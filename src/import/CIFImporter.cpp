@@ -871,15 +871,20 @@ void CIFImporter::CheckCartesianFrame(const std::filesystem::path& f) {
   if (pWorkSheet1->Cell == std::array<double, 6>{1, 1, 1, 90, 90, 90})
     throw CIFImporterException(file + " (1 \u00d7 1 \u00d7 1 \u00c5)" + cannot);
   if (!fractTransfError_.empty()) throw CIFImporterException(fractTransfError_);
+  if (UsableMatrix(fractTransf_)) return;
   bool some = false, whole = true;
   for (const auto& entry : fractTransf_.matrix) {
     some = some || entry.has_value();
     whole = whole && entry.has_value();
   }
-  if (!whole && (some || cartnFrameGiven_))
+  const std::string standardFrame =
+      "; its atoms are placed in the standard frame of PDB files, with a along x and b in the x-y plane.";
+  if (whole)
+    MsgBox("The matrix that turns the Cartesian positions of the CIF file into fractions "
+           "(_atom_sites_fract_tran_matrix) cannot be inverted" + standardFrame);
+  else if (some || cartnFrameGiven_)
     MsgBox("The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
-           "(_atom_sites_fract_tran_matrix); its atoms are placed in the standard frame of PDB files, "
-           "with a along x and b in the x-y plane.");
+           "(_atom_sites_fract_tran_matrix)" + standardFrame);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,10 @@ struct FractTransf {
   void Clear() { *this = FractTransf{}; }
 };
 
+// True when all nine matrix entries are given and the matrix can be
+// inverted: only then is the block's own matrix taken.
+bool UsableMatrix(const FractTransf& given);
+
 class CartesianToFractional {
 public:
   // The conversion of the cell (a, b, c in Angstrom, alpha, beta, gamma in

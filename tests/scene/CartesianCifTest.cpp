@@ -313,6 +313,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the Cartesian frame: drawn in the standard frame, with a word.
         FileCase{"cartesian_part_matrix.cif", 27, kStandardFrame},
         FileCase{"cartesian_frame_only.cif", 27, kStandardFrame},
+        // A whole matrix that cannot be inverted: the standard frame too.
+        FileCase{"cartesian_singular_matrix.cif", 27,
+                 "The matrix that turns the Cartesian positions of the CIF file into fractions "
+                 "(_atom_sites_fract_tran_matrix) cannot be inverted; its atoms are placed in the standard frame "
+                 "of PDB files, with a along x and b in the x-y plane."},
         // x = 1e30 Angstrom, and a fraction 1e30.
         FileCase{"cartesian_far.cif", 0,
                  "The Cartesian position of the atom Na1 in the CIF file lies too far outside its cell."},
