@@ -4,6 +4,7 @@
 #include "worksheet/WorkSheetFileWriting.h"
 
 #include "FakeMessages.h"
+#include "FileSizeLimit.h"
 #include "WorkSheetTestSupport.h"
 #include "platform/RuntimeException.h"
 #include "platform/Process.h"
@@ -848,22 +849,7 @@ TEST_F(WorkSheetFile, HardLinkedWorksheetIsWrittenInPlace) {
 
 namespace {
 
-// Runs `save` in a child process whose files may not grow past `limit`
-// bytes, with SIGXFSZ ignored as the program ignores it: the child's exit
-// code, or -1 when a signal ended it.
-int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& save) {
-  const pid_t child = ::fork();
-  if (child < 0) return -2;
-  if (child == 0) {
-    platform::IgnoreFileSizeLimitSignal();
-    const struct rlimit l {limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(100);
-    ::_exit(save());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::UnderFileSizeLimit;
 
 // `size` bytes of numbered lines starting with `tag`, each line end included
 // where it fits, so that any mix of two such texts shows.
