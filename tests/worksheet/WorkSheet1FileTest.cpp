@@ -884,7 +884,9 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
       {"in place, a second hard link", 2048 + 181, 6000, SecondLink, WriteResult::NotWritten},
       {"in place, no new file beside it", 1000, 6000, NoNewFile, WriteResult::NotWritten},
       {"in place, the old file past the limit, a shorter text", 3000, 2500, SecondLink, WriteResult::NotWritten},
-      {"in place, a shorter text within the limit", 3000, 1000, SecondLink, WriteResult::Done},
+      {"in place, a shorter text within the limit", 1800, 1000, SecondLink, WriteResult::Done},
+      // The old tail past the limit cannot be covered before the file is cut.
+      {"in place, the old file past the limit, a text within it", 3000, 1000, SecondLink, WriteResult::NotWritten},
       {"in place, a longer text within the limit", 1000, 2000, NoNewFile, WriteResult::Done},
       {"through a new file within the limit", 500, 2000, Beside, WriteResult::Done},
   };
@@ -914,7 +916,14 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
     const std::string expected = c.result == WriteResult::Done ? newText : oldBytes;
     EXPECT_EQ(ReadBytes(target), expected);
     if (c.how == SecondLink) EXPECT_EQ(ReadBytes(other), expected);
-    if (c.result != WriteResult::Done) EXPECT_EQ(mFiles::GetFileIdentity(target), before);
+    if (c.result != WriteResult::Done) {
+      // The change time of a file written in place cannot be put back.
+      auto now = mFiles::GetFileIdentity(target);
+      ASSERT_TRUE(now);
+      now->changedSeconds = before->changedSeconds;
+      now->changedNanoseconds = before->changedNanoseconds;
+      EXPECT_EQ(now, before);
+    }
     if (c.how != Beside) EXPECT_EQ(FileId(target), before->inode);
     // No new file is left beside the worksheet.
     EXPECT_EQ(Names(folder), c.how == SecondLink ? (std::vector<std::string>{"other.WS1", "ws.WS1"})
