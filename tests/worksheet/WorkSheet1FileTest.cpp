@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -955,6 +956,83 @@ TEST_F(WorkSheetFile, ASaveCutShortIsReportedAsAFailedWrite) {
     ASSERT_TRUE(ws.SaveToFile(target));
     EXPECT_EQ(ReadBytes(target), ws.ComposeFileText());
   }
+}
+
+// A save in place (a second hard link, or no new file beside it) stopped
+// at each moment that matters, as a kill there would stop it: before its
+// write the file reads as the old worksheet; between its write and the cut
+// to a shorter length, as the whole new one, never as the new text followed
+// by the old tail.  Killed there, the file stays so.
+TEST_F(WorkSheetFile, AnInPlaceSaveStoppedAtAnyMomentLeavesTheOldOrTheWholeNewWorksheet) {
+  using worksheet::SaveMoment;
+  WorkSheet1 older;
+  FillHeader(older);
+  older.hasMW = true;
+  older.SetModelViewState(State::CHANGED);
+  WorkSheet1 newer;
+  FillHeader(newer);
+  newer.Title = "Silicon";
+  const std::string oldText = older.ComposeFileText();
+  const std::string newText = newer.ComposeFileText();
+  ASSERT_LT(newText.size(), oldText.size());
+
+  struct Case {
+    const char* name;
+    bool secondLink;  // else no new file can be made beside it
+    SaveMoment moment;
+    const std::string& reads;
+  };
+  const Case cases[] = {
+      {"a second link, before the write", true, SaveMoment::BeforeReplacing, oldText},
+      {"a second link, between the write and the cut", true, SaveMoment::WrittenInPlace, newText},
+      {"no new file, before the write", false, SaveMoment::BeforeReplacing, oldText},
+      {"no new file, between the write and the cut", false, SaveMoment::WrittenInPlace, newText},
+  };
+  // What the worksheet reader makes of a file: the text it would write.
+  const auto readBack = [](const fs::path& f) {
+    WorkSheet1 ws;
+    ws.LoadFromFile(f);
+    EXPECT_TRUE(ws.ReadWhole()) << (ws.ReadProblems().empty() ? "" : ws.ReadProblems().front());
+    return ws.ComposeFileText();
+  };
+  const auto readBackText = [&](const std::string& text) {
+    WriteBytes(dir / "as written.WS1", text);
+    return readBack(dir / "as written.WS1");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    fs::create_directories(folder);
+    const fs::path target = folder / "ws.WS1";
+    WriteBytes(target, oldText);
+    if (c.secondLink) fs::create_hard_link(target, folder / "other.WS1");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      worksheet::SetSaveMomentHook([&c](SaveMoment m) {
+        if (m == c.moment) ::raise(SIGSTOP);
+      });
+      const auto refuse = [](const char*) {
+        errno = EACCES;
+        return -1;
+      };
+      const bool saved = c.secondLink ? newer.SaveToFile(target)
+                                      : worksheet::WriteWholeFile(target, newText, refuse) == worksheet::WriteResult::Done;
+      ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the save ended without reaching the moment";
+    const std::string reads = readBackText(c.reads);
+    EXPECT_EQ(readBack(target), reads);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(readBack(target), reads);
+    EXPECT_EQ(ReadBytes(target).substr(0, c.reads.size()), c.reads);
+    EXPECT_EQ(Names(folder).size(), c.secondLink ? 2u : 1u);
+  }
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
 }
 
 // An immutable file cannot be replaced, not even by the superuser.
