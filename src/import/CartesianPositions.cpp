@@ -45,4 +45,13 @@ void CartesianToFractional::Apply(double& x, double& y, double& z) const {
   z = f.z;
 }
 
+bool WithinReachOfCell(double x, double y, double z) {
+  return std::fabs(x) < kFarthestFraction && std::fabs(y) < kFarthestFraction && std::fabs(z) < kFarthestFraction;
+}
+
+std::string TooFarOutsideMessage(bool cartesian, const std::string& name) {
+  return std::string(cartesian ? "The Cartesian position of " : "The position of ") +
+         (name.empty() ? "an atom" : "the atom " + name) + " in the CIF file lies too far outside its cell.";
+}
+
 }  // namespace import
