@@ -180,9 +180,9 @@ public:
   // view read or last wrote it (another file renamed into place, other
   // bytes, the file gone), before the save or while it is made, is not
   // written: the path followed by kChangedByAnotherProgram is told.  A file
-  // only touched, or saved anew with the same bytes, is written.  A failed save, by exception too,
-  // is told as kSaveFailedMessage (with the reason) and never leaves by
-  // exception, so the window closes all the same.
+  // only touched, or saved anew with the same bytes, is written.  A failed
+  // save, by exception too, is told as kSaveFailedMessage (with the reason)
+  // and never leaves by exception, so the window closes all the same.
   void UpdateWS(bool use);
   // True when the view differs from the one Init set up (false before that):
   // the matrix by its texts, the translation as the first frame left it, and
@@ -323,8 +323,8 @@ private:
   void pTakeShownView();
 
   std::filesystem::path m_fiWSPath;
-  // The worksheet file as the view last read or wrote it; a write-back goes
-  // only to a file that is still the same.
+  // The worksheet file as the view last read or wrote it, and its bytes; a
+  // write-back goes only to a file that is still the same.
   std::optional<mFiles::FileIdentity> m_wsFileIdentity;
   std::string m_wsFileBytes;
   // The closing question has been asked (Init clears it).
