@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -286,16 +287,20 @@ void App::InitModelViewWindow(const std::filesystem::path& item) {
       wModelViewOpenGL::wModelViewOpenGL* window = wModelViewOpenGL::Instance();
       window->SetStandAlone(m_isStandAlone);
       // A load that does not replace the shown model (cancelled, failed)
-      // leaves its title too.
+      // leaves its title too; so does a load that fails with no model shown.
       struct KeepTitle {
         QPointer<wModelViewOpenGL::wModelViewOpenGL> window;
         QString title;
         std::shared_ptr<ModelOpenGL> shown;
-        ~KeepTitle() {
-          if (window && shown && !window->View().Models.empty() && window->View().Models[0] == shown)
-            window->SetTitle(title);
+        int exceptions = std::uncaught_exceptions();
+        static std::shared_ptr<ModelOpenGL> Shown(wModelViewOpenGL::wModelViewOpenGL& w) {
+          return w.View().Models.empty() ? nullptr : w.View().Models[0];
         }
-      } keep{window, window->Title(), window->ModelShown() ? window->View().Models[0] : nullptr};
+        ~KeepTitle() {
+          const bool failed = std::uncaught_exceptions() > exceptions;
+          if (window && Shown(*window) == shown && (shown || failed)) window->SetTitle(title);
+        }
+      } keep{window, window->Title(), KeepTitle::Shown(*window)};
       if (m_isStandAlone) {
         window->SetTitle(QString::fromStdString(item.filename().string()));
         window->LoadModelWithCIF(item);

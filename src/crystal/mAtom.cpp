@@ -242,6 +242,33 @@ SymData SymElement(std::string_view component) {
   return r;
 }
 
+bool IsSymmetryOperation(std::string_view operation) {
+  std::array<SymData, 3> rows;
+  std::size_t start = 0;
+  for (SymData& row : rows) {
+    if (start > operation.size()) return false;  // fewer than three components
+    const std::size_t comma = std::min(operation.find(',', start), operation.size());
+    const std::string_view component = operation.substr(start, comma - start);
+    start = comma + 1;
+    bool letter = false;
+    for (const char c : component) {
+      const char lower = platform::AsciiLower(c);
+      if (lower == 'x' || lower == 'y' || lower == 'z') {
+        letter = true;
+      } else if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != '/' && !utility::IsWhiteSpace(c)) {
+        return false;
+      }
+    }
+    if (!letter) return false;
+    row = SymElement(component);
+  }
+  const auto& [a, b, c] = rows;
+  const double det = static_cast<double>(a.X) * (static_cast<double>(b.Y) * c.Z - static_cast<double>(b.Z) * c.Y) -
+                     static_cast<double>(a.Y) * (static_cast<double>(b.X) * c.Z - static_cast<double>(b.Z) * c.X) +
+                     static_cast<double>(a.Z) * (static_cast<double>(b.X) * c.Y - static_cast<double>(b.Y) * c.X);
+  return det != 0.0;
+}
+
 void QSQ(int setting, std::array<SymData, 3>& rows) {
   const auto& Q = Setting(setting);
   float W[3][3];

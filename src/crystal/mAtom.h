@@ -89,6 +89,15 @@ int gQ(int i, int j, int s);
 // translation beyond the range of single precision.
 SymData SymElement(std::string_view component);
 
+// True when a text names a symmetry operation: three components, separated
+// by commas, each made of signed terms in x, y and z, numbers and fractions
+// (blanks and line ends aside) with at least one of x, y and z, that
+// together map space onto itself (their coefficients, as SymElement reads
+// them, have a determinant other than 0).  A fourth or later component is
+// ignored, as the model ignores it.  "abc", "?", "x,y" and "x,x,z" name no
+// operation.
+bool IsSymmetryOperation(std::string_view operation);
+
 // Carries the coefficients of an operation's three rows over to setting s:
 // W' = Q W Q^T (D is not touched).
 void QSQ(int setting, std::array<SymData, 3>& rows);

@@ -26,10 +26,15 @@ namespace {
 // (a quoted value or a text field is a value, whatever its text).
 inline bool IsTag(std::string_view token, bool delimited) { return !delimited && !token.empty() && token[0] == '_'; }
 
-// A data-block header: its first five bytes are "data_" exactly.
-inline bool IsDataHeader(std::string_view token) { return token.substr(0, 5) == "data_"; }
+// A data-block header: its first five bytes are "data_" exactly.  Like
+// every keyword it is an undelimited word: 'data_x' is a value.
+inline bool IsDataHeader(std::string_view token, bool delimited) {
+  return !delimited && token.substr(0, 5) == "data_";
+}
 
-inline bool IsLoopKeyword(std::string_view token) { return platform::EqualsIgnoringCase(token, "loop_"); }
+inline bool IsLoopKeyword(std::string_view token, bool delimited) {
+  return !delimited && platform::EqualsIgnoringCase(token, "loop_");
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   std::size_t b = 0, e = s.size();
@@ -213,6 +218,9 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
   const std::string_view key(buf, tag.size());
   for (const Entry& e : kTable)
     if (e.name == key) return e.field;
+  // _atom_sites_Cartn_tran_matrix_11, _atom_sites.Cartn_transf_vector[1],
+  // _atom_sites_Cartn_transform_axes and the like.
+  if (key.starts_with("_atom_sites_cartn_tran")) return Field::CartnFrame;
   return Field::None;
 }
 
@@ -297,6 +305,8 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
       throw CIFImporterException("\"" + f.filename().string() +
                                  "\" holds no data block (no data_ line); it is not a CIF file.");
     CheckCell();
+    CheckCartesianFrame(f);
+    DropNonOperations();
     OperationsFromGroupName();
     ReportLeftOut();
   }
@@ -330,7 +340,7 @@ void CIFImporter::ReadToken(std::string_view& line, std::string_view token, bool
     std::string_view value;
     pGetToken(line, value);
     pFitLabel(tag_, value);
-  } else if (IsLoopKeyword(token)) {
+  } else if (IsLoopKeyword(token, delimited)) {
     pLoop(line);
   } else if (header) {
     pWorkSheet1->Title = std::string(token.substr(5));
@@ -345,10 +355,13 @@ void CIFImporter::ClearBlockFindings() {
   symNo_.clear();
   ssgName_.clear();
   superspace_ = false;
-  unknownPosition_ = false;
+  unknownCartesian_ = unknownFraction_ = false;
   leftOut_ = 0;
   cartesianAtom_ = fractionalAtom_ = false;
+  cartesianAtoms_ = 0;
   fractTransf_.Clear();
+  fractTransfError_.clear();
+  cartnFrameGiven_ = false;
   noElement_ = 0;
   noElementLabels_.clear();
 }
@@ -362,6 +375,43 @@ void CIFImporter::ResetForBlock() {
   m_bIsAtomSiteTypeSymbolExist = false;
   m_bIsSymmetryNoWrong = false;
   ClearBlockFindings();
+}
+
+void CIFImporter::DropNonOperations() {
+  std::string& sym = pWorkSheet1->Symmetry;
+  std::string kept;
+  std::int64_t dropped = 0;
+  std::vector<std::string> named;  // the first few of those dropped
+  bool keptAny = false;            // an operation (not a blank) is kept
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= sym.size()) {
+    const std::size_t end = std::min(sym.find(';', start), sym.size());
+    const std::string_view op = std::string_view(sym).substr(start, end - start);
+    start = end + 1;
+    const std::string_view text = TrimBlanks(op);
+    if (!text.empty() && !mAtom::IsSymmetryOperation(text)) {
+      constexpr std::size_t kNamed = 2;
+      if (named.size() < kNamed) named.emplace_back("'" + Shown(text) + "'");
+      ++dropped;
+      continue;
+    }
+    if (!first) kept.push_back(';');
+    first = false;
+    kept.append(op);
+    keptAny = keptAny || !text.empty();
+  }
+  if (dropped == 0) return;
+  // With no operation left, the file reads as one that lists none.
+  sym = keptAny ? kept : std::string();
+  CheckSymmetryNo();
+  std::string listed;
+  for (const std::string& n : named) listed += (listed.empty() ? "" : ", ") + n;
+  if (dropped > static_cast<std::int64_t>(named.size())) listed += ", \u2026";
+  MsgBox(dropped == 1 ? "1 value given as a symmetry operation in the CIF file is not an operation (" + listed +
+                            "); it is left out."
+                      : std::to_string(dropped) + " values given as symmetry operations in the CIF file are not "
+                                                  "operations (" + listed + "); they are left out.");
 }
 
 void CIFImporter::OperationsFromGroupName() {
@@ -423,7 +473,7 @@ void CIFImporter::pCIFLoad() {
     std::string_view token;
     bool delimited = false;
     pGetToken(line, token, delimited);
-    const bool header = IsDataHeader(token);
+    const bool header = IsDataHeader(token, delimited);
     if (header) {
       ++blocks;
       blocksSeen_ = blocks;
@@ -437,7 +487,7 @@ void CIFImporter::pCIFLoad() {
     } else {
       if (header) {
         DataName(std::string(token.substr(5)));
-      } else if (IsLoopKeyword(token)) {
+      } else if (IsLoopKeyword(token, delimited)) {
         std::int64_t count = 0;
         if (LoopCountAtom(line, count)) {
           if (count > 0 && firstAtomBlock_ < 0 && blocks > 1) firstAtomBlock_ = blocks - 1;
@@ -466,7 +516,7 @@ void CIFImporter::pCIFLoadNth(int n) {
     std::string_view token;
     bool delimited = false;
     pGetToken(line, token, delimited);
-    const bool header = IsDataHeader(token);
+    const bool header = IsDataHeader(token, delimited);
     if (header) {
       ++blocksSeen_;
       if (block == n) break; // the header after block n ends the reading
@@ -506,7 +556,7 @@ void CIFImporter::pLoop(std::string_view& line) {
   const std::size_t ncol = columns_.size();
   std::size_t column = 0;
   while (have && !IsTag(token, delimited) && Mode != 0) {
-    if (IsLoopKeyword(token) || IsDataHeader(token)) break;
+    if (IsLoopKeyword(token, delimited) || IsDataHeader(token, delimited)) break;
     if (ncol == 0)
       throw CIFImporterException("The loop in line " + std::to_string(startLine) +
                                  " of the CIF file has values but no column names.");
@@ -547,7 +597,10 @@ bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
   std::string_view token;
   bool delimited = false;
   bool have = pGetToken(line, token, delimited);
-  if (delimited || !IsAtomSiteLabel(token)) {
+  // A quoted value is passed over, as the block level passes values over
+  // (given back, it would be scanned again as a bare word).
+  if (delimited) return false;
+  if (!IsAtomSiteLabel(token)) {
     if (have) pStream.PushBack(line, token);
     return false;
   }
@@ -556,12 +609,12 @@ bool CIFImporter::LoopCountAtom(std::string_view& line, std::int64_t& count) {
     ++ncol;
     have = pGetToken(line, token, delimited);
   }
-  if (have && (IsLoopKeyword(token) || IsDataHeader(token))) {
+  if (have && (IsLoopKeyword(token, delimited) || IsDataHeader(token, delimited))) {
     pStream.PushBack(line, token);
     return false;
   }
   std::int64_t values = 0;
-  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token) && !IsDataHeader(token)) {
+  while (have && !IsTag(token, delimited) && !IsLoopKeyword(token, delimited) && !IsDataHeader(token, delimited)) {
     ++values;
     have = pGetToken(line, token, delimited);
   }
@@ -620,13 +673,21 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::FractY:
   case Field::FractZ: {
     const int axis = (f == Field::FractX || f == Field::CartnX) ? 0 : (f == Field::FractY || f == Field::CartnY) ? 1 : 2;
+    const bool cartesian = f == Field::CartnX || f == Field::CartnY || f == Field::CartnZ;
     const bool unknown = IsPlaceHolder(value);
     const double v = unknown ? 0.0 : Number(value, f);
-    SetAttribute(1 + axis);
-    pActiveAtom.SetXYZ(axis, v);
-    (f == Field::FractX || f == Field::FractY || f == Field::FractZ ? fractionalAtom_ : cartesianAtom_) = true;
-    // An atom whose place is not known is not drawn anywhere.
-    if (unknown) unknownPosition_ = true;
+    // The Cartesian position is kept apart until the atom is complete, when
+    // it is known which of its positions places it.
+    SetAttribute(cartesian ? 7 + axis : 1 + axis);
+    if (cartesian) {
+      cartesian_[static_cast<std::size_t>(axis)] = v;
+      cartesianAtom_ = true;
+      unknownCartesian_ = unknownCartesian_ || unknown;
+    } else {
+      pActiveAtom.SetXYZ(axis, v);
+      fractionalAtom_ = true;
+      unknownFraction_ = unknownFraction_ || unknown;
+    }
     return;
   }
   case Field::Occupancy: {
@@ -669,6 +730,8 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     symNo_.assign(value);
     return;
   case Field::SymOp:
+    // '?' and '.' (an entry without crystal symmetry) give no operation.
+    if (IsPlaceHolder(value)) return;
     // An operation in four or more coordinates belongs to a superspace
     // group: read in three it would be a wrong operation.
     if (IsSuperspaceOperation(value)) {
@@ -695,9 +758,17 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::TransfM21: case Field::TransfM22: case Field::TransfM23:
   case Field::TransfM31: case Field::TransfM32: case Field::TransfM33:
   case Field::TransfV1: case Field::TransfV2: case Field::TransfV3: {
-    // A place-holder leaves the entry not given.
+    // A place-holder leaves the entry not given.  An entry that cannot be
+    // read matters only to Cartesian positions, which are known at the end.
     std::optional<double> entry;
-    if (!IsPlaceHolder(value)) entry = Number(value, f);
+    if (!IsPlaceHolder(value)) {
+      try {
+        entry = Number(value, f);
+      } catch (const CIFImporterException& e) {
+        if (fractTransfError_.empty()) fractTransfError_ = e.Message;
+        return;
+      }
+    }
     const auto k = static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::TransfM11);
     if (k < 9)
       fractTransf_.matrix[k] = entry;
@@ -705,6 +776,9 @@ void CIFImporter::FitField(Field f, std::string_view value) {
       fractTransf_.vector[k - 9] = entry;
     return;
   }
+  case Field::CartnFrame:
+    cartnFrameGiven_ = true;
+    return;
   }
 }
 
@@ -726,9 +800,22 @@ void CIFImporter::AppendSymmetry(std::string_view value) {
 // Atoms and the worksheet
 
 Atom& CIFImporter::pNewAtom() {
-  if (pHasActiveAtom && unknownPosition_) {
+  // An atom is placed by its fractions when it gives them, and by its
+  // Cartesian position when it gives only that, or when a fraction is
+  // unknown and the Cartesian position is known.
+  const bool cartesian = cartesianAtom_ && (!fractionalAtom_ || (unknownFraction_ && !unknownCartesian_));
+  // An atom whose place is not known is not drawn anywhere.
+  if (pHasActiveAtom && (cartesian ? unknownCartesian_ : unknownFraction_)) {
     ++leftOut_;
   } else if (pHasActiveAtom) {
+    if (cartesian) {
+      pActiveAtom.X = cartesian_[0];
+      pActiveAtom.Y = cartesian_[1];
+      pActiveAtom.Z = cartesian_[2];
+      ++cartesianAtoms_;
+    } else if (!import::WithinReachOfCell(pActiveAtom.X, pActiveAtom.Y, pActiveAtom.Z)) {
+      throw CIFImporterException(import::TooFarOutsideMessage(false, pActiveAtom.Name));
+    }
     if (pActiveAtom.Type < 0) {
       // Named in the message about such atoms: the first few labels.
       constexpr std::size_t kLabelsNamed = 2;
@@ -738,10 +825,12 @@ Atom& CIFImporter::pNewAtom() {
     }
     const double progress =
         pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;
+    deliveredCartesian_ = cartesian;
     NewAtom(std::move(pActiveAtom), progress);
   }
-  unknownPosition_ = false;
-  cartesianAtom_ = fractionalAtom_ = false;
+  unknownCartesian_ = unknownFraction_ = false;
+  cartesianAtom_ = fractionalAtom_ = deliveredCartesian_ = false;
+  cartesian_ = {};
   pActiveAtom = Atom{};
   pHasActiveAtom = true;
   pAtomSetd.fill(false);
@@ -769,6 +858,33 @@ void CIFImporter::pNewWorkSheet1() {
 void CIFImporter::CheckCell() const {
   const std::string bad = import::InvalidCellMessage(pWorkSheet1->Cell, "CIF file");
   if (!bad.empty()) throw CIFImporterException(bad);
+}
+
+void CIFImporter::CheckCartesianFrame(const std::filesystem::path& f) {
+  if (cartesianAtoms_ == 0) return;
+  // NMR and electron-microscopy entries give no cell, or the place-holder
+  // 1 x 1 x 1 Angstrom: their positions, folded into such a cell, would be
+  // a ball of overlapping spheres.
+  const std::string file = "The CIF file \"" + f.filename().string() + "\" gives no crystal cell";
+  const std::string cannot = ", so its atoms cannot be placed in one.";
+  if (!m_bIsCellLenExist) throw CIFImporterException(file + cannot);
+  if (pWorkSheet1->Cell == std::array<double, 6>{1, 1, 1, 90, 90, 90})
+    throw CIFImporterException(file + " (1 \u00d7 1 \u00d7 1 \u00c5)" + cannot);
+  if (!fractTransfError_.empty()) throw CIFImporterException(fractTransfError_);
+  if (UsableMatrix(fractTransf_)) return;
+  bool some = false, whole = true;
+  for (const auto& entry : fractTransf_.matrix) {
+    some = some || entry.has_value();
+    whole = whole && entry.has_value();
+  }
+  const std::string standardFrame =
+      "; its atoms are placed in the standard frame of PDB files, with a along x and b in the x-y plane.";
+  if (whole)
+    MsgBox("The matrix that turns the Cartesian positions of the CIF file into fractions "
+           "(_atom_sites_fract_tran_matrix) cannot be inverted" + standardFrame);
+  else if (some || cartnFrameGiven_)
+    MsgBox("The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
+           "(_atom_sites_fract_tran_matrix)" + standardFrame);
 }
 
 // ---------------------------------------------------------------------------

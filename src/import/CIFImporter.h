@@ -25,7 +25,14 @@
 // place-holders '?' and '.' read as 0 (but leave an atom's coordinate
 // unknown).  Atoms leave with their coordinates as read: Cartesian ones in
 // Angstrom, which a receiver turns into fractions once the block's cell and
-// its own conversion (GivenFractTransf) are known.
+// its own conversion (GivenFractTransf) are known.  An atom that gives both
+// fractions and a Cartesian position is one atom, placed by its fractions
+// (by its Cartesian position only when a fraction is unknown).  A block
+// whose Cartesian positions need a cell it does not give (no cell, or the
+// place-holder 1 x 1 x 1 Angstrom of NMR and EM entries) is refused; one
+// that gives only part of its own conversion, or only the items of its
+// Cartesian frame (_atom_sites_Cartn_tran...), is read in the standard
+// frame of PDB files, and one message says so.
 //
 // The reading stops at once when IsCanceled answers true (it is asked after
 // every block-level token and every loop value); what was read is still
@@ -40,8 +47,11 @@
 // coordinates x1, x2, x3, x4) has no operations the model can use: when the
 // block gives no group in three dimensions either, the listed atoms are
 // drawn alone and one message says so.  Only an undelimited word that
-// begins with '_' is a tag: a quoted value or a text field is a value
-// whatever it holds, also in a loop.  An atom with a coordinate '?' or '.'
+// begins with '_' is a tag, and only an undelimited word is a keyword
+// (data_..., loop_): a quoted value or a text field is a value whatever it
+// holds, also in a loop.  An operation '?' or '.' gives no operation, and a
+// text that names none ("abc") is left out, all such in one message; a
+// block left without operations reads as one that lists none.  An atom with a coordinate '?' or '.'
 // is left out, and one message says how many were.  The element of an atom
 // is named by the letters that open its type symbol or, without a
 // type-symbol column, its label ("H2A" is hydrogen); one message names the
@@ -51,9 +61,12 @@
 // Errors (CIFImporterException): a missing or unopenable file, or one that
 // cannot be read to its end; a file with no data block; an unterminated text
 // field; a loop without column names; an atom loop whose last row is
-// incomplete; a value that is not a number where the reader needs one; a
-// number beyond the range of a float (in an atom, a cell value or a symmetry
-// operation); an impossible unit cell.  An item the reader
+// incomplete; a value that is not a number where the reader needs one (an
+// entry of the block's conversion only when a Cartesian position needs it);
+// a number beyond the range of a float (in an atom, a cell value or a
+// symmetry operation); an atom whose fraction lies too far outside the cell
+// for single precision (import::kFarthestFraction); an impossible unit cell,
+// or none for Cartesian positions.  An item the reader
 // does not use never stops it, whatever its value holds.  The file is closed
 // in every case, and neither NewWorkSheet1 nor Finish is raised after an
 // error.
@@ -131,17 +144,21 @@ protected:
   // Delivers the last atom of the block, if one was started.
   void pUpdateLastAtom();
 
-  // While NewAtom hands out an atom: true when its coordinates came from
-  // Cartesian columns alone (lengths in Angstrom, still to be turned into
-  // fractions); an atom with a fractional coordinate is taken as fractional.
-  bool DeliveredAtomIsCartesian() const { return cartesianAtom_ && !fractionalAtom_; }
+  // While NewAtom hands out an atom: true when its coordinates are its
+  // Cartesian position (lengths in Angstrom, still to be turned into
+  // fractions); an atom that gives fractions is placed by them.
+  bool DeliveredAtomIsCartesian() const { return deliveredCartesian_; }
   // What the block read gives of its own conversion of Cartesian positions
   // into fractions (the entries given so far).
   const import::FractTransf& GivenFractTransf() const { return fractTransf_; }
 
   Atom pActiveAtom;
   bool pHasActiveAtom = false;
-  std::array<bool, 7> pAtomSetd{};
+  // Which attributes of the active atom have been given: 0 the label, 1 to 3
+  // the fractions, 4 the occupancy, 5 the thermal value, 6 the type symbol,
+  // 7 to 9 the Cartesian x, y, z (apart from the fractions, so that a row
+  // that gives both is one atom).
+  std::array<bool, 10> pAtomSetd{};
   float pnFromSize = 0.0f;
   CIFTokenizer pStream;
   std::shared_ptr<WorkSheet1> pWorkSheet1;
@@ -169,6 +186,9 @@ private:
     TransfM21, TransfM22, TransfM23,
     TransfM31, TransfM32, TransfM33,
     TransfV1, TransfV2, TransfV3,
+    // The items of the block's Cartesian frame (_atom_sites_Cartn_tran...),
+    // which the reader does not use.
+    CartnFrame,
   };
   static Field FieldOf(std::string_view tag);
   // What a value of item f must be, for messages: "a number for ...".
@@ -187,6 +207,9 @@ private:
   void ReadToken(std::string_view& line, std::string_view token, bool delimited, bool header);
   // Notes a space-group number beyond 230 when no operations were read.
   void CheckSymmetryNo();
+  // Takes out of Symmetry every text that names no operation ("abc"), and
+  // reports them in one message; what is left may be no operation at all.
+  void DropNonOperations();
   // A block that lists no operations but names its space group takes the
   // group's operations from the tables, as if it had listed them; a group
   // no table knows, or a superspace group given without a group in three
@@ -200,6 +223,11 @@ private:
   // Messages about atoms left out or naming no element, once the reading is
   // over.
   void ReportLeftOut();
+  // Once the reading is over, for the Cartesian positions handed out: refuses
+  // a block (of file f) without a crystal cell or with an entry of its own
+  // conversion that is not a number, and says when the block's conversion is
+  // not used.
+  void CheckCartesianFrame(const std::filesystem::path& f);
 
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
@@ -228,11 +256,17 @@ private:
   std::string hallName_, hmName_, symNo_;  // the space group as named
   std::string ssgName_;           // the superspace group as named
   bool superspace_ = false;       // a superspace group is named or operated
-  bool unknownPosition_ = false;  // the active atom has a coordinate ? or .
   std::int64_t leftOut_ = 0;      // atoms left out for unknown coordinates
   bool cartesianAtom_ = false;    // the active atom has a Cartesian coordinate
   bool fractionalAtom_ = false;   // the active atom has a fractional coordinate
+  bool unknownCartesian_ = false; // ... a Cartesian coordinate ? or .
+  bool unknownFraction_ = false;  // ... a fractional coordinate ? or .
+  std::array<double, 3> cartesian_{};  // the active atom's Cartesian position
+  bool deliveredCartesian_ = false;    // see DeliveredAtomIsCartesian
+  std::int64_t cartesianAtoms_ = 0;    // atoms handed out by Cartesian positions
   import::FractTransf fractTransf_;  // the block's Cartesian-to-fraction conversion
+  std::string fractTransfError_;  // why an entry of it was refused, if one was
+  bool cartnFrameGiven_ = false;  // the block gives items of its Cartesian frame
   std::int64_t noElement_ = 0;    // atoms handed out that name no element
   std::vector<std::string> noElementLabels_;  // the first labels of those
 };

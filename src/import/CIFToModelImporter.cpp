@@ -7,8 +7,6 @@
 #include "util/Formatting.h"
 #include "util/LoopProgress.h"
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 // --- CIFToModelImporter ------------------------------------------------------
@@ -65,19 +63,19 @@ void CIFToModelImporter::NewWorkSheet1(std::shared_ptr<WorkSheet1> ws) {
 
 void CIFToModelImporter::CartesianToFractions(const WorkSheet1& ws) {
   if (cartesian_.empty()) return;
-  // An impossible cell has been refused by the reader, unless the reading
-  // was cancelled: then the positions are left as they are.
+  // A cancelled reading is given up, whatever its positions: they are left
+  // as they are.  So are they in an impossible cell, which the reader has
+  // refused unless the reading was cancelled.
+  if (IsCanceled()) return;
   const import::CartesianToFractional conversion(ws.Cell, GivenFractTransf());
   if (!conversion.Valid()) return;
   auto& atoms = Destination().Atoms;
-  constexpr double kMax = std::numeric_limits<float>::max();
   for (const auto& [first, last] : cartesian_) {
     for (std::size_t i = first; i < last && i < atoms.size(); ++i) {
       Atom& a = atoms[i];
       conversion.Apply(a.X, a.Y, a.Z);
-      if (!(std::fabs(a.X) <= kMax && std::fabs(a.Y) <= kMax && std::fabs(a.Z) <= kMax))
-        throw CIFImporterException("The Cartesian position of " + (a.Name.empty() ? "an atom" : "the atom " + a.Name) +
-                                   " in the CIF file lies too far outside its cell.");
+      if (!import::WithinReachOfCell(a.X, a.Y, a.Z))
+        throw CIFImporterException(import::TooFarOutsideMessage(true, a.Name));
     }
   }
   cartesian_.clear();

@@ -13,8 +13,9 @@
 //                           atom always raises it).  Atoms given by Cartesian
 //                           positions are turned into fractions of the cell
 //                           when the worksheet comes, with the block's own
-//                           conversion where it gives one (CartesianPositions.h);
-//                           the worksheet keeps what the reader set;
+//                           conversion where it gives one (CartesianPositions.h),
+//                           and one that lies too far outside the cell is
+//                           refused; the worksheet keeps what the reader set;
 //   CIFToModelImporterSub   drives the progress sheet from Start, Idle and
 //                           Finish, and answers the reader's IsCanceled from
 //                           the sheet's Cancel;
@@ -85,8 +86,8 @@ private:
   Model& Destination() const;
 
   // The atoms of `ws`'s block given by Cartesian positions, turned into
-  // fractions of its cell.  Throws CIFImporterException for a position that
-  // lies too far outside the cell for a float.
+  // fractions of its cell (none after a Cancel).  Throws CIFImporterException
+  // for a fraction beyond import::kFarthestFraction.
   void CartesianToFractions(const WorkSheet1& ws);
 
   // Room in the model's atom array, for one ImportToModel.

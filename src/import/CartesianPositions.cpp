@@ -8,6 +8,24 @@
 
 namespace import {
 
+namespace {
+
+gemmi::Mat33 GivenMatrix(const FractTransf& given) {
+  gemmi::Mat33 m;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = given.matrix[static_cast<std::size_t>(3 * i + j)].value_or(0.0);
+  return m;
+}
+
+}  // namespace
+
+bool UsableMatrix(const FractTransf& given) {
+  for (const auto& entry : given.matrix)
+    if (!entry.has_value()) return false;
+  const double det = GivenMatrix(given).determinant();
+  return std::isfinite(det) && det != 0.0;
+}
+
 struct CartesianToFractional::Impl {
   gemmi::UnitCell cell;
 };
@@ -20,15 +38,7 @@ CartesianToFractional::CartesianToFractional(const std::array<double, 6>& cell, 
   impl_->cell.set(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
 
   gemmi::Transform own = impl_->cell.frac;
-  bool wholeMatrix = true;
-  for (const auto& entry : given.matrix) wholeMatrix = wholeMatrix && entry.has_value();
-  if (wholeMatrix) {
-    gemmi::Mat33 m;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) m[i][j] = *given.matrix[static_cast<std::size_t>(3 * i + j)];
-    const double det = m.determinant();
-    if (std::isfinite(det) && det != 0.0) own.mat = m;
-  }
+  if (UsableMatrix(given)) own.mat = GivenMatrix(given);
   for (int i = 0; i < 3; ++i) own.vec.at(i) = given.vector[static_cast<std::size_t>(i)].value_or(0.0);
   // Keeps the cell's own matrices when the block's agree with them to the
   // digits such files carry.
@@ -43,6 +53,15 @@ void CartesianToFractional::Apply(double& x, double& y, double& z) const {
   x = f.x;
   y = f.y;
   z = f.z;
+}
+
+bool WithinReachOfCell(double x, double y, double z) {
+  return std::fabs(x) < kFarthestFraction && std::fabs(y) < kFarthestFraction && std::fabs(z) < kFarthestFraction;
+}
+
+std::string TooFarOutsideMessage(bool cartesian, const std::string& name) {
+  return std::string(cartesian ? "The Cartesian position of " : "The position of ") +
+         (name.empty() ? "an atom" : "the atom " + name) + " in the CIF file lies too far outside its cell.";
 }
 
 }  // namespace import

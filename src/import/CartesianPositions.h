@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace import {
 
@@ -22,6 +23,10 @@ struct FractTransf {
 
   void Clear() { *this = FractTransf{}; }
 };
+
+// True when all nine matrix entries are given and the matrix can be
+// inverted: only then is the block's own matrix taken.
+bool UsableMatrix(const FractTransf& given);
 
 class CartesianToFractional {
 public:
@@ -44,5 +49,24 @@ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The farthest, in cells, that a fractional coordinate may lie from the
+// cell.  The symmetry expansion adds an operation's translation to a
+// coordinate in single precision and then tells by a tolerance of 1e-3
+// whether the image lies on a cell face.  A float holds 24 significant bits,
+// so below 2^10 = 1024 its spacing is at most 2^-14 (about 6e-5), a
+// sixteenth of that tolerance; farther out the spacing grows with the
+// coordinate until, near 2^23, a translation of 1/2 is lost altogether, and
+// images would be placed, or merged on a face, by rounding alone.
+constexpr double kFarthestFraction = 1024.0;
+
+// True when every coordinate of the fraction (x, y, z) is a number within
+// kFarthestFraction of the cell.
+bool WithinReachOfCell(double x, double y, double z);
+
+// The refusal of an atom whose fraction lies beyond that reach: "The
+// [Cartesian ]position of the atom NAME in the CIF file lies too far outside
+// its cell."
+std::string TooFarOutsideMessage(bool cartesian, const std::string& name);
 
 }  // namespace import

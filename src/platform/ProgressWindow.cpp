@@ -1,5 +1,5 @@
 #include "platform/ProgressWindow.h"
-#include "platform/Memory.h"
+#include "platform/StepFailure.h"
 #include "platform/TimingLog.h"
 
 #include <system_error>
@@ -90,10 +90,10 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
       sheet.Finish();
       ended.store(true);
     });
-  } catch (const std::system_error& e) {
-    // No room for the worker's stack: the task ends before it began.
-    if (e.code() != std::errc::resource_unavailable_try_again) throw;
-    ReportOutOfMemory();
+  } catch (const std::system_error&) {
+    // No thread for the worker (a limit on threads, or no room for its
+    // stack): the task ends before it began.
+    if (!ReportStepFailure(std::current_exception())) throw;
     return true;
   }
 
@@ -110,10 +110,10 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
   worker.join();
 
   if (failure) {
-    // An allocation that failed ends the task as Cancel does: whatever the
-    // work held has been freed by now, and the user is told why.
-    if (!IsOutOfMemory(failure)) std::rethrow_exception(failure);
-    ReportOutOfMemory();
+    // An allocation that failed, or a thread of the work's own that could
+    // not start, ends the task as Cancel does: whatever the work held has
+    // been freed by now, and the user is told why.
+    if (!ReportStepFailure(failure)) std::rethrow_exception(failure);
     return true;
   }
   return sheet.Canceled();

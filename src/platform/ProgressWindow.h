@@ -135,16 +135,16 @@ using ProgressWork = std::function<void(ProgressWindow::ProgressWindow& sheet)>;
 
 // Runs one task behind a new sheet titled `title`, as a job (JobScope):
 //   1. creates the sheet and sets its Title,
-//   2. starts `work` on a new thread (a thread that cannot be made for want
-//      of memory ends the task as in 5),
+//   2. starts `work` on a new thread (a thread that cannot be started ends
+//      the task as in 5),
 //   3. unless the sheet is already marked finished, has the presenter show it
 //      over `parent` until it closes,
 //   4. joins the worker, so the caller may read the data shared with it,
 //   5. rethrows here an exception that escaped `work` (the sheet is marked
 //      finished in that case too, so it closes and nothing waits forever),
-//      except an allocation that failed (IsOutOfMemory, platform/Memory.h):
-//      that one ends the task as Cancel does, with the message that the
-//      memory does not suffice, and the result is true,
+//      except an allocation that failed or a thread that could not be
+//      started (platform/StepFailure.h): that one ends the task as Cancel
+//      does, with a message that says why, and the result is true,
 //   6. returns the sheet's Canceled: true when the user cancelled.
 // The sheet is marked finished when `work` returns or throws, whether or not
 // the work called Finish itself.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -220,7 +221,18 @@ void PrepareDrawDataThread::Event_Run() {
   {
     std::vector<std::jthread> threads;
     threads.reserve(helpers);
-    for (unsigned k = 0; k < helpers; ++k) threads.emplace_back(work);
+    try {
+      for (unsigned k = 0; k < helpers; ++k) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // A helper that cannot start ends the build behind a sheet as Cancel
+      // does (the sheet's owner tells the user why); the helpers that did
+      // start stop at their next sphere and are joined here.  A build
+      // without a sheet (for a new GL context) leaves the work to them.
+      if (ProgressWindow != nullptr) {
+        stopped.store(true);
+        throw;
+      }
+    }
     work();
   }
   progress.Finish();

@@ -126,7 +126,10 @@ struct SphereMesh {
 // after every sphere; a cancelled build finishes the sheet and leaves
 // Finished false, the blocks holding the meshes written so far.  The spheres
 // are split in runs of 1000 over the machine's cores: a run's report is made
-// when a core takes the run, in the order of the runs.
+// when a core takes the run, in the order of the runs.  A helper thread that
+// cannot be started ends a build behind a sheet with its std::system_error,
+// which the sheet's owner turns into Cancel (platform/StepFailure.h); a
+// build without a sheet goes on with the threads that started.
 class PrepareDrawDataThread {
 public:
   void Event_Run();

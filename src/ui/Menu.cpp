@@ -55,7 +55,8 @@ QMenu* Menu::AddMenu(const QString& name, const QString& caption) {
   menu->menuAction()->setObjectName(name);
   menu->menuAction()->setVisible(true);
   menu->menuAction()->setEnabled(true);
-  connect(menu, &QMenu::aboutToShow, this, &Menu::EnableMenuItems);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { pMenuAboutToShow(menu); });
+  connect(menu, &QMenu::aboutToHide, this, &Menu::pMenuAboutToHide);
   m_aMenus.push_back(menu);
   return menu;
 }
@@ -186,7 +187,36 @@ bool Menu::Handles(QWidget* window, const QString& name) const {
   return it != m_clWindowBindings.end() && it->handlers.contains(name);
 }
 
-QWidget* Menu::FrontWindow() { return QApplication::activeWindow(); }
+QWidget* Menu::FrontWindow() const {
+  if (m_pMenuWindow) return m_pMenuWindow;
+  return QApplication::activeWindow();
+}
+
+void Menu::pMenuAboutToShow(QMenu* menu) {
+  // The bar the menu drops from is the one whose open menu it is.
+  m_pMenuWindow = nullptr;
+  for (QObject* holder : menu->menuAction()->associatedObjects()) {
+    auto* bar = qobject_cast<QMenuBar*>(holder);
+    if (bar && bar->activeAction() == menu->menuAction()) {
+      m_pMenuWindow = bar->window();
+      break;
+    }
+  }
+  EnableMenuItems();
+}
+
+void Menu::pMenuAboutToHide() {
+  // The item chosen in a menu runs right after the menu hides, still for
+  // the menu's window; a menu the user moves on to keeps its own.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        for (QMenu* menu : m_aMenus)
+          if (menu->isVisible()) return;
+        m_pMenuWindow = nullptr;
+      },
+      Qt::QueuedConnection);
+}
 
 bool Menu::Dispatch(const QString& name) {
   // Copies: a handler may rebind or close its window.

@@ -14,7 +14,11 @@
 // shortcut is about to be matched: an item is enabled when the window in
 // front or the application has a handler for it (automatic enabling); then
 // the application's and the front window's enablers may enable or disable
-// items themselves.  The quit item is always enabled.
+// items themselves.  The quit item is always enabled.  A menu opened from a
+// window's menu bar is that window's: while it is open, and for the item
+// chosen in it, that window is the one in front, whether or not the window
+// system has made it the active window (after a pop-up closes it may not
+// have yet).
 //
 // Shortcut texts are written as in the menus' tables ("Cmd+O",
 // "Cmd+Shift+P", "Cmd+Option-A"); Cmd stands for Ctrl and Option for Alt.
@@ -113,8 +117,10 @@ public:
   bool Dispatch(const QString& name);
   // Decides the item states now (see above).
   void EnableMenuItems();
-  // The window in front: the active window of the program.
-  static QWidget* FrontWindow();
+  // The window in front: the window whose menu bar shows the open menu (or
+  // showed the menu whose item runs), otherwise the active window of the
+  // program.
+  QWidget* FrontWindow() const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,11 +139,16 @@ private:
                     const QString& caption, const QString& shortcut);
   Bindings* BindingsOf(QWidget* window, bool create);
   bool Handles(QWidget* window, const QString& name) const;
+  void pMenuAboutToShow(QMenu* menu);
+  void pMenuAboutToHide();
 
   std::vector<QMenu*> m_aMenus;
   std::vector<MenuItem*> m_aItems;
   Bindings m_clAppBindings;
   QHash<QObject*, Bindings> m_clWindowBindings;
+  // The window whose menu bar opened the menu shown last; kept until the
+  // item chosen in it has run.
+  QPointer<QWidget> m_pMenuWindow;
 };
 
 // The single menu bar of the program, made on first use and kept until the

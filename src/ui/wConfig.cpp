@@ -1,9 +1,9 @@
 #include "ui/wConfig.h"
 
 #include "crystal/mAtom.h"
-#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Fonts.h"
+#include "platform/StepFailure.h"
 #include "platform/qt/ProgressSheet.h"
 #include "scene/ModelOpenGL.h"
 #include "scene/RangeMemory.h"
@@ -290,22 +290,23 @@ void wConfig::pbDraw_Action() {
   scene.AdjustRange();
   ModelOpenGL::RenderData shown = scene.TakeRenderData();
   bool built = false;
-  try {
-    built = !scene.CreateRendersData(platform::AsWindow(this), isCrystal, false);
-    scene.Range = saved;
-    if (built) {
-      if (wTarget.StopDrawing) wTarget.StopDrawing();
-      if (wTarget.ReInit) built = wTarget.ReInit();
+  // Memory that runs out, or a thread that cannot start, ends the Redraw as
+  // Cancel does.
+  const bool ended = platform::RunStep([&] {
+    try {
+      built = !scene.CreateRendersData(platform::AsWindow(this), isCrystal, false);
+      scene.Range = saved;
+      if (built) {
+        if (wTarget.StopDrawing) wTarget.StopDrawing();
+        if (wTarget.ReInit) built = wTarget.ReInit();
+      }
+    } catch (...) {
+      scene.Range = saved;
+      scene.RestoreRenderData(std::move(shown));
+      throw;
     }
-  } catch (...) {
-    scene.Range = saved;
-    scene.RestoreRenderData(std::move(shown));
-    // Memory that runs out ends the Redraw as Cancel does.
-    if (!platform::IsOutOfMemory(std::current_exception())) throw;
-    platform::ReportOutOfMemory();
-    return;
-  }
-  if (!built) scene.RestoreRenderData(std::move(shown));
+  });
+  if (ended && !built) scene.RestoreRenderData(std::move(shown));
 }
 
 void wConfig::closeEvent(QCloseEvent* event) {

@@ -2,8 +2,8 @@
 
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
-#include "platform/Memory.h"
 #include "platform/MsgBox.h"
+#include "platform/StepFailure.h"
 #include "platform/TimingLog.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/ProgressSheet.h"
@@ -542,16 +542,10 @@ void wModelViewOpenGL::pLoad(const std::filesystem::path& file, bool worksheet) 
   bool shown = false;
   {
     const platform::JobScope job;
-    try {
-      shown = pLoadModel(file, worksheet);
-    } catch (...) {
-      // Memory that runs out ends the load as Cancel does (the load has
-      // put the window back as it was), and the user is told before the
-      // job ends.
-      if (!platform::IsOutOfMemory(std::current_exception())) throw;
-      platform::ReportOutOfMemory();
-      shown = ModelShown();
-    }
+    // Memory that runs out, or a thread that cannot start, ends the load as
+    // Cancel does (the load has put the window back as it was), and the
+    // user is told before the job ends.
+    if (!platform::RunStep([&] { shown = pLoadModel(file, worksheet); })) shown = ModelShown();
   }
   if (!shown) close();
 }
@@ -637,13 +631,9 @@ void wModelViewOpenGL::pInitWhenPainted() {
   bool shown = false;
   {
     const platform::JobScope job;
-    try {
-      shown = m_view.Init();
-    } catch (...) {
-      // Memory that runs out here ends the load as Cancel does.
-      if (!platform::IsOutOfMemory(std::current_exception())) throw;
-      platform::ReportOutOfMemory();
-    }
+    // Memory that runs out here, or a thread that cannot start, ends the
+    // load as Cancel does.
+    platform::RunStep([&] { shown = m_view.Init(); });
   }
   if (!shown) close();
 }

@@ -4,6 +4,8 @@
 #include "platform/RuntimeException.h"
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -34,7 +36,36 @@ std::optional<FileIdentity> GetFileIdentity(const std::filesystem::path& item) {
   id.size = static_cast<std::int64_t>(st.st_size);
   id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  id.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  id.changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
   return id;
+}
+
+bool FileUnchanged(const std::filesystem::path& item, const FileIdentity& recorded, std::string_view bytes) {
+  const std::optional<FileIdentity> now = GetFileIdentity(item);
+  if (!now) return false;
+  if (*now == recorded) return true;
+  if (now->size != static_cast<std::int64_t>(bytes.size())) return false;
+  // Only a plain file is read (a pipe could block), without waiting on it.
+  const int fd = ::open(item.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::size_t at = 0;
+  char buffer[1 << 16];
+  while (same) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == bytes.size();
+      break;
+    }
+    const auto got = static_cast<std::size_t>(n);
+    same = at + got <= bytes.size() && bytes.compare(at, got, std::string_view(buffer, got)) == 0;
+    at += got;
+  }
+  ::close(fd);
+  return same;
 }
 
 bool IsWriteOK(const std::filesystem::path& item) {

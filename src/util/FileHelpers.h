@@ -22,20 +22,30 @@ bool FileExists(const std::filesystem::path& item);
 bool FolderExists(const std::filesystem::path& item);
 
 // What tells one state of a file from another: the file itself (device and
-// inode, new after a file was renamed into place), its size, and its
-// modification time to the nanosecond.
+// inode, new after a file was renamed into place), its size, its
+// modification time and its change time to the nanosecond.  The change time
+// cannot be set back, so it also tells an edit whose modification time was
+// put back.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
 // The identity of the file the item names (a link is followed); nothing
 // when the item is empty, missing or cannot be examined.
 std::optional<FileIdentity> GetFileIdentity(const std::filesystem::path& item);
+
+// Whether the file the item names is still as it was when it had the
+// identity `recorded` and held `bytes`: the same identity, or a plain file
+// that holds the same bytes (touched, linked, or saved anew with the same
+// text, which is no change).  False for a missing or unreadable file.
+bool FileUnchanged(const std::filesystem::path& item, const FileIdentity& recorded, std::string_view bytes);
 
 // Whether the item can be written: an existing file or folder the process
 // may write to.  Throws NilObjectException for the empty path.

@@ -135,9 +135,16 @@ std::string FormatColumn(double x, int width) {
   auto prefixOf = [x](float w) {
     return std::string(x < 0 ? "-" : "") + WholeDigits(static_cast<double>(w)) + ".";
   };
+  // A negative number that shows no digit but 0 in the field is written as
+  // 0, without its sign: "-0.0000000" would read back as -0 and be written
+  // "0.00000000" the next time.
+  auto signedZeroAsZero = [x, width](std::string text) {
+    if (x < 0 && text.find_first_of("123456789") == std::string::npos) return FormatColumn(0.0, width);
+    return text;
+  };
   std::string prefix = prefixOf(whole);
   const auto n = static_cast<std::int64_t>(width) - static_cast<std::int64_t>(prefix.size());
-  if (n < 1) return cut(prefix);
+  if (n < 1) return signedZeroAsZero(cut(prefix));
 
   // The decimals come from a 64-bit integer: at most 18 digits, the rest of
   // a wider field is filled with zeros.
@@ -159,7 +166,7 @@ std::string FormatColumn(double x, int width) {
   text.append(static_cast<std::size_t>(digits) - decimals.size(), '0');
   text += decimals;
   if (n > digits) text.append(static_cast<std::size_t>(n - digits), '0');
-  return cut(std::move(text));
+  return signedZeroAsZero(cut(std::move(text)));
 }
 
 std::string FormatColumnToRight(std::string_view text, int width) {

@@ -64,7 +64,8 @@ std::size_t CharOffset(std::string_view text, std::size_t index);
 namespace mSubRoutines {
 
 // The number with as many decimals as fit in `width` characters, cut to
-// `width` (the worksheet's ExSTEM block uses width 10).
+// `width` (the worksheet's ExSTEM block uses width 10).  A negative number
+// whose text has no digit but 0 is written as 0 is, without its sign.
 std::string FormatColumn(double x, int width);
 
 // The trimmed text, cut to `width` characters and right-aligned in them, with

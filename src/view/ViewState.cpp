@@ -235,12 +235,11 @@ void ViewState::pSaveOpenedWorksheet() {
   // No file to write to: the suite's worksheet was refused when it was read.
   if (m_fiWSPath.empty()) return;
   // A file another program changed meanwhile keeps its bytes; the write-back
-  // on closing finds it changed too and tells the user.
-  if (!pWorksheetFileUnchanged()) return;
-  // The writer reports its own failures; one that leaves by exception is a
-  // failed save too, and the view goes on being set up.
+  // on closing finds it changed too and tells the user.  The writer reports
+  // its own failures; one that leaves by exception is a failed save too,
+  // and the view goes on being set up.
   try {
-    if (m_clWS->SaveToFile(m_fiWSPath)) m_wsFileIdentity = mFiles::GetFileIdentity(m_fiWSPath);
+    pSaveWorksheet();
   } catch (const std::exception& e) {
     const std::string detail = e.what();
     MsgBox(detail.empty() ? std::string(kSaveFailedMessage) : std::string(kSaveFailedMessage) + "\n" + detail);

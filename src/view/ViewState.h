@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace view {
@@ -176,11 +177,12 @@ public:
   // Writes into the worksheet document and saves it; `use` takes the shown
   // orientation.  Nothing unless in suite mode with a loaded worksheet model
   // whose view was set up.  A file that another program changed since the
-  // view read or last wrote it (another file renamed into place, a new size
-  // or modification time, the file gone) is not written: the path followed
-  // by kChangedByAnotherProgram is told.  A failed save, by exception too,
-  // is told as kSaveFailedMessage (with the reason) and never leaves by
-  // exception, so the window closes all the same.
+  // view read or last wrote it (another file renamed into place, other
+  // bytes, the file gone), before the save or while it is made, is not
+  // written: the path followed by kChangedByAnotherProgram is told.  A file
+  // only touched, or saved anew with the same bytes, is written.  A failed
+  // save, by exception too, is told as kSaveFailedMessage (with the reason)
+  // and never leaves by exception, so the window closes all the same.
   void UpdateWS(bool use);
   // True when the view differs from the one Init set up (false before that):
   // the matrix by its texts, the translation as the first frame left it, and
@@ -300,8 +302,14 @@ private:
   void pTranslationFromWorksheet();
   void pSaveOpenedWorksheet();
   // True when the worksheet file is still the one the view last read or
-  // wrote (m_wsFileIdentity).
+  // wrote: the same identity, or the same bytes.
   bool pWorksheetFileUnchanged() const;
+  enum class WorksheetSave { Saved, ChangedByAnotherProgram, Failed };
+  // Saves m_clWS to the worksheet file when it is unchanged, checked before
+  // the save and again just before the file is replaced, and records the
+  // file as written.  Failed: the writer has shown its message.  A value the
+  // writer refuses leaves by exception.
+  WorksheetSave pSaveWorksheet();
   // M := T(k) x r x T(-k) x M about the rotation centre k, then the
   // translation values from M.
   void pTurnAboutCentre(const MatrixBlock& r);
@@ -315,9 +323,10 @@ private:
   void pTakeShownView();
 
   std::filesystem::path m_fiWSPath;
-  // The worksheet file as the view last read or wrote it; a write-back goes
-  // only to a file that is still the same.
+  // The worksheet file as the view last read or wrote it, and its bytes; a
+  // write-back goes only to a file that is still the same.
   std::optional<mFiles::FileIdentity> m_wsFileIdentity;
+  std::string m_wsFileBytes;
   // The closing question has been asked (Init clears it).
   bool m_bIsUseOrientationMsgAnswered = false;
   bool pGridVisible = false;

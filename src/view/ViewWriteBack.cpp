@@ -49,6 +49,7 @@ void ViewState::SetWSfile(const fs::path& file) {
   m_clWS = std::make_shared<WorkSheet1>();
   m_fiWSPath.clear();
   m_wsFileIdentity.reset();
+  m_wsFileBytes.clear();
   if (file.empty()) return;
   // Taken before the reading: a file changed while it is read no longer
   // matches, and is not written over.
@@ -57,13 +58,14 @@ void ViewState::SetWSfile(const fs::path& file) {
   std::error_code ec;
   const std::string shown = fs::absolute(file, ec).string();
   std::string problem;
+  std::string bytes;
   if (!fs::exists(file, ec)) {
     problem = shown + kNotFound;
   } else if (!IsReadableFile(file)) {
     problem = shown + kNotRead;
   } else {
     try {
-      m_clWS->LoadFromFile(file, false);
+      m_clWS->LoadFromFile(file, false, &bytes);
       // A worksheet read only in part (cut short, not well formed) is
       // treated as one that cannot be read: written back, the defaults that
       // stand in for what was missing would replace the user's values.
@@ -87,6 +89,7 @@ void ViewState::SetWSfile(const fs::path& file) {
   }
   m_fiWSPath = file;
   m_wsFileIdentity = identity;
+  m_wsFileBytes = std::move(bytes);
   m_isStandAlone = false;
 }
 
@@ -169,14 +172,17 @@ void ViewState::UpdateWS(bool use) {
     } else {
       ws.SetModelViewState(WorkSheet1::eMODELVIEW_STATE::NOT_CHANGED);
     }
-    if (!pWorksheetFileUnchanged()) {
-      std::error_code ec;
-      MsgBox(fs::absolute(m_fiWSPath, ec).string() + kChangedByAnotherProgram);
-    } else if (ws.SaveToFile(m_fiWSPath)) {
-      // Taken after the rename that replaced the file.
-      m_wsFileIdentity = mFiles::GetFileIdentity(m_fiWSPath);
-    } else {
-      MsgBox(kSaveFailedMessage);
+    switch (pSaveWorksheet()) {
+      case WorksheetSave::Saved:
+        break;
+      case WorksheetSave::ChangedByAnotherProgram: {
+        std::error_code ec;
+        MsgBox(fs::absolute(m_fiWSPath, ec).string() + kChangedByAnotherProgram);
+        break;
+      }
+      case WorksheetSave::Failed:
+        MsgBox(kSaveFailedMessage);
+        break;
     }
   } catch (const std::exception& e) {
     const std::string detail = e.what();
@@ -185,7 +191,25 @@ void ViewState::UpdateWS(bool use) {
 }
 
 bool ViewState::pWorksheetFileUnchanged() const {
-  return m_wsFileIdentity && mFiles::GetFileIdentity(m_fiWSPath) == m_wsFileIdentity;
+  return m_wsFileIdentity && mFiles::FileUnchanged(m_fiWSPath, *m_wsFileIdentity, m_wsFileBytes);
+}
+
+ViewState::WorksheetSave ViewState::pSaveWorksheet() {
+  if (!pWorksheetFileUnchanged()) return WorksheetSave::ChangedByAnotherProgram;
+  // Asked again by the writer just before it replaces the file: a change
+  // made while the text was written is not written over either.
+  bool changed = false;
+  const auto unchanged = [this, &changed] {
+    changed = !pWorksheetFileUnchanged();
+    return !changed;
+  };
+  std::string written;
+  if (!m_clWS->SaveToFile(m_fiWSPath, unchanged, written))
+    return changed ? WorksheetSave::ChangedByAnotherProgram : WorksheetSave::Failed;
+  // Taken after the rename that replaced the file.
+  m_wsFileIdentity = mFiles::GetFileIdentity(m_fiWSPath);
+  m_wsFileBytes = std::move(written);
+  return WorksheetSave::Saved;
 }
 
 bool ViewState::ParameterChanged() const {

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +90,8 @@ public:
   // when `showProblems` holds, listed in one message.  Such a file was read
   // only in part, defaults standing in for what was missing: it must not be
   // written back.
-  void LoadFromFile(const std::filesystem::path& f, bool showProblems = true);
+  // `bytesRead`, when given, receives the bytes the reading took.
+  void LoadFromFile(const std::filesystem::path& f, bool showProblems = true, std::string* bytesRead = nullptr);
   // The problems of the last LoadFromFile (empty when it read the file whole).
   const std::vector<std::string>& ReadProblems() const { return m_readProblems; }
   // True when the last LoadFromFile read a well-formed, complete file.
@@ -102,6 +104,12 @@ public:
   // file, leaves by RuntimeException.  The empty path throws
   // NilObjectException.
   bool SaveToFile(const std::filesystem::path& f);
+  // SaveToFile for a caller that watches the file: `stillUnchanged` is asked
+  // just before the file is replaced (or written over in place) whether it
+  // is still the one the caller last read or wrote; when it says no,
+  // nothing is written, no message is shown and the result is false.  After
+  // a successful save `written` holds the text now in the file.
+  bool SaveToFile(const std::filesystem::path& f, const std::function<bool()>& stillUnchanged, std::string& written);
   // Sets Opt8 alone from the worksheet f.
   void LoadCrystalSettings(const std::filesystem::path& f);
   // Reads only the first "ModelView" block of the worksheet f into this

@@ -73,7 +73,7 @@ bool IsWritable(const fs::path& f) {
 
 // ---- Reading --------------------------------------------------------------------
 
-void WorkSheet1::LoadFromFile(const fs::path& f, bool showProblems) {
+void WorkSheet1::LoadFromFile(const fs::path& f, bool showProblems, std::string* bytesRead) {
   m_readProblems.clear();
   if (!worksheet::FileChosen(f)) return;
   std::string text;
@@ -81,6 +81,7 @@ void WorkSheet1::LoadFromFile(const fs::path& f, bool showProblems) {
     MsgBox(kOpenFailed);
     return;
   }
+  if (bytesRead != nullptr) *bytesRead = text;
   // Every line the writer puts out ends with a line end: a last line
   // without one was cut in the middle, unless it is a block's whole "END".
   bool lastLineCut = false;
@@ -340,6 +341,11 @@ std::string WorkSheet1::ComposeFileText() const {
 }
 
 bool WorkSheet1::SaveToFile(const fs::path& f) {
+  std::string written;
+  return SaveToFile(f, {}, written);
+}
+
+bool WorkSheet1::SaveToFile(const fs::path& f, const std::function<bool()>& stillUnchanged, std::string& written) {
   if (!IsWritable(f)) {
     MsgBox(kReadOnly);
     return false;
@@ -347,7 +353,9 @@ bool WorkSheet1::SaveToFile(const fs::path& f) {
   // Everything is composed before the file is touched, so a value that does
   // not fit, or a missing Symmetry file, leaves the old file as it was.
   const std::string text = ComposeFileText();
-  switch (worksheet::WriteWholeFile(f, text)) {
+  switch (worksheet::WriteWholeFile(f, text, worksheet::CreateNewFileForWriting, stillUnchanged)) {
+    case worksheet::WriteResult::Changed:
+      return false;
     case worksheet::WriteResult::NotCreated:
       MsgBox(kOpenFailed);
       return false;
@@ -358,5 +366,6 @@ bool WorkSheet1::SaveToFile(const fs::path& f) {
       break;
   }
   platform::SetMacTypeCreator(f.string(), "*WS1", "EM*1");
+  written = text;
   return true;
 }

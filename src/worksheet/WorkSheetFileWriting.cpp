@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -15,6 +16,15 @@ namespace fs = std::filesystem;
 namespace worksheet {
 
 namespace {
+
+std::function<void(SaveMoment)>& MomentHook() {
+  static std::function<void(SaveMoment)> hook;
+  return hook;
+}
+
+void At(SaveMoment moment) {
+  if (MomentHook()) MomentHook()(moment);
+}
 
 // Writes all of `text` from the start of the file; false on an error.
 // `written` tells how many bytes reached the file, an error or not.
@@ -79,7 +89,7 @@ void RestoreInPlace(int fd, const std::string& old, std::size_t overwritten, boo
 
 // Writes `text` over the contents of the existing file `target`.  The old
 // bytes are kept first; a write that fails puts them back.
-WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
+WriteResult WriteInPlace(const fs::path& target, std::string_view text, const StillUnchanged& unchanged) {
   const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return WriteResult::NotCreated;
   struct stat before {};
@@ -88,19 +98,32 @@ WriteResult WriteInPlace(const fs::path& target, std::string_view text) {
     ::close(fd);
     return WriteResult::NotCreated;
   }
+  At(SaveMoment::BeforeReplacing);
+  if (unchanged && !unchanged()) {
+    ::close(fd);
+    return WriteResult::Changed;
+  }
+  // A shorter text covers the old tail with blank lines in the same write,
+  // and only then is the file cut to the text's length: a kill between the
+  // two leaves the whole new worksheet followed by lines the reader skips.
+  std::string padded(text);
+  if (padded.size() < old.size()) padded.append(old.size() - padded.size(), '\n');
   // Reserve the space without changing the file: a full disk or quota then
   // stops the save while the old text is still whole.  File systems that
   // cannot reserve space are written all the same.
-  if (!text.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+  if (!padded.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(padded.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
     ::close(fd);
     return WriteResult::NotWritten;
   }
   std::size_t written = 0;
   bool truncated = false;
-  bool done = WriteAll(fd, text, written);
+  // Synced before the cut, so that the disk never holds the cut without
+  // the text.
+  bool done = WriteAll(fd, padded, written) && ::fsync(fd) == 0;
   if (done) {
-    done = ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;  // after a shorter text
+    At(SaveMoment::WrittenInPlace);
+    done = ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     truncated = done;
   }
   if (done) done = ::fsync(fd) == 0;
@@ -127,6 +150,8 @@ pid_t SavingFileProcess(std::string_view name) {
 
 }  // namespace
 
+void SetSaveMomentHook(std::function<void(SaveMoment)> hook) { MomentHook() = std::move(hook); }
+
 void RemoveLeftoverSavingFiles(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,7 +169,8 @@ void RemoveLeftoverSavingFiles(const fs::path& folder) {
 
 int CreateNewFileForWriting(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 
-WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFile create) {
+WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFile create,
+                           const StillUnchanged& unchanged) {
   std::error_code ec;
   fs::path target = f;
   if (fs::is_symlink(f, ec)) {
@@ -155,7 +181,7 @@ WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFi
   RemoveLeftoverSavingFiles(folder);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && old.st_nlink > 1) return WriteInPlace(target, text);
+  if (existed && old.st_nlink > 1) return WriteInPlace(target, text, unchanged);
 
   static std::atomic<unsigned> counter{0};
   fs::path temp;
@@ -165,7 +191,7 @@ WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFi
     fd = create(temp.c_str());
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return existed ? WriteInPlace(target, text) : WriteResult::NotCreated;
+  if (fd < 0) return existed ? WriteInPlace(target, text, unchanged) : WriteResult::NotCreated;
 
   auto fail = [&temp]() {
     ::unlink(temp.c_str());
@@ -183,6 +209,12 @@ WriteResult WriteWholeFile(const fs::path& f, std::string_view text, CreateNewFi
     return fail();
   }
   if (!SyncAndClose(fd)) return fail();
+  // Another program may have saved the file while this text was written.
+  At(SaveMoment::BeforeReplacing);
+  if (unchanged && !unchanged()) {
+    ::unlink(temp.c_str());
+    return WriteResult::Changed;
+  }
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail();
   // Make the rename itself durable.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

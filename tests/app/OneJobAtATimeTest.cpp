@@ -208,7 +208,10 @@ TEST_F(OneJob, AFileThatFailsToOpenChangesNothingShown) {
   const fs::path cut = scratch.File("cut.cif", whole.substr(0, whole.rfind("Cl") + 8));
   // Cut short before the atoms: a file with no atom positions.
   const fs::path noAtoms = scratch.File("no-atoms.cif", whole.substr(0, whole.size() / 3));
-  for (const fs::path& file : {bad, empty, cut, noAtoms}) {
+  // Cartesian positions without a crystal cell: none, or 1 x 1 x 1 Angstrom.
+  const fs::path noCell = fs::path(LUMIVANE_TEST_DATA) / "cif-cases" / "em_no_cell.cif";
+  const fs::path placeholderCell = fs::path(LUMIVANE_TEST_DATA) / "cif-cases" / "nmr_placeholder_cell.cif";
+  for (const fs::path& file : {bad, empty, cut, noAtoms, noCell, placeholderCell}) {
     SCOPED_TRACE(file.string());
     const ShownModel shown = Shown();
     const QImage before = Frame();

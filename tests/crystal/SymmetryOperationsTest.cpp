@@ -99,6 +99,36 @@ TEST(SymElement, RefusesNumbersBeyondSinglePrecision) {
   EXPECT_EQ(mAtom::SymElement("0." + std::string(45, '0') + "1").D, 0.0f);  // 1e-46 rounds to 0
 }
 
+TEST(IsSymmetryOperation, OnlyTextsThatMapSpaceOntoItself) {
+  struct Case {
+    const char* text;
+    bool operation;
+  };
+  const Case cases[] = {
+      {"x,y,z", true},
+      {"-x+1/2, y , -z+0.25", true},
+      {"1/2+X,Y-X,-Z", true},
+      {"x-y,x,z+1/2.", true},  // the last operation of a worksheet's text
+      {"y,z,x\n", true},
+      {"x,y,z,x", true},  // a fourth component is ignored
+      // No operation: a place-holder, a word, missing or empty components,
+      // a component without x, y or z, bytes that are no term, and three
+      // components that squash space onto a plane.
+      {"?", false},
+      {".", false},
+      {"abc", false},
+      {"x,y", false},
+      {"x,y,", false},
+      {"x,,z", false},
+      {"x,y,1/2", false},
+      {"x,y,z*2", false},
+      {"x,y,abc", false},
+      {"x,x,z", false},
+      {"x-y,y-x,z", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mAtom::IsSymmetryOperation(c.text), c.operation) << c.text;
+}
+
 TEST(SettingMatrices, Values) {
   const int expected[6][3][3] = {
       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},

@@ -114,19 +114,37 @@ TEST(CIFImporter, MmCIFCartesianColumnsMarkThePhysicalScale) {
   EXPECT_EQ(t.r.WS->Cell, (std::array<double, 6>{10, 20, 30, 90, 90, 90}));
 }
 
-TEST(CIFImporter, PairedColumnsSplitEveryRowIntoTwoAtoms) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_Cartn_x\n"
-         "A1 0.1 1.1\nA2 0.2 2.2\n");
-  // The second x of a row starts a new atom, which the next row's label
-  // then names.
+TEST(CIFImporter, FractionsAndACartesianPositionInOneRowAreOneAtom) {
+  // The Cartesian column after the fractional one, and before it; a row
+  // whose fraction is unknown is placed by its Cartesian position.
+  for (const std::string header : {"_atom_site_fract_x\n_atom_site_Cartn_x\n", "_atom_site_Cartn_x\n_atom_site_fract_x\n"}) {
+    const bool fractFirst = header.find("fract") < header.find("Cartn");
+    const auto row = [&](const char* label, const char* fract, const char* cartn) {
+      return std::string(label) + " " + (fractFirst ? fract : cartn) + " " + (fractFirst ? cartn : fract) + "\n";
+    };
+    Read t("data_x\n_cell_length_a 5\nloop_\n_atom_site_label\n" + header + row("A1", "0.1", "1.1") + row("A2", "0.2", "2.2") +
+           row("A3", "?", "3.3") + row("A4", "0.4", "?"));
+    ASSERT_EQ(t.r.Atoms.size(), 4u) << header;
+    const std::vector<std::pair<std::string, double>> atoms = {{"A1", 0.1}, {"A2", 0.2}, {"A3", 3.3}, {"A4", 0.4}};
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+      EXPECT_EQ(t.r.Atoms[k].Name, atoms[k].first);
+      EXPECT_EQ(t.r.Atoms[k].X, atoms[k].second) << atoms[k].first;
+    }
+  }
+}
+
+TEST(CIFImporter, OtherPairedColumnsSplitEveryRowIntoTwoAtoms) {
+  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_B_iso_or_equiv\n_atom_site_U_iso_or_equiv\n"
+         "A1 1.5 0.01\nA2 2.5 0.02\n");
+  // The second thermal value of a row starts a new atom, which the next
+  // row's label then names.
   ASSERT_EQ(t.r.Atoms.size(), 4u);
   EXPECT_EQ(t.r.Atoms[0].Name, "A1");
-  EXPECT_EQ(t.r.Atoms[0].X, 0.1);
+  EXPECT_EQ(t.r.Atoms[0].Thermal, 1.5);
   EXPECT_EQ(t.r.Atoms[1].Name, "A2");
-  EXPECT_EQ(t.r.Atoms[1].X, 1.1);
+  EXPECT_EQ(t.r.Atoms[1].Thermal, 0.01 * kU2B);
   EXPECT_EQ(t.r.Atoms[2].Name, "");
-  EXPECT_EQ(t.r.Atoms[2].X, 0.2);
-  EXPECT_EQ(t.r.Atoms[3].X, 2.2);
+  EXPECT_EQ(t.r.Atoms[2].Thermal, 2.5);
 }
 
 TEST(CIFImporter, RowsBindByPlaceNotByLine) {
@@ -301,17 +319,28 @@ TEST(CIFImporter, SecondDataBlockIsOnlyAnnouncedAndCounted) {
 }
 
 TEST(CIFImporter, LaterBlocksPassTagsAndValuesOverTokenByToken) {
-  // In the second block a tag's value is a token of its own: a value that
-  // reads "loop_" starts an atom loop that is counted, and the items there
-  // change nothing.
-  Read t("data_first\n_cell_length_a 3\n_atom_site_label A1\n"
-         "data_second\n_publ_note 'loop_'\n_atom_site_label\n_atom_site_fract_x\nB1 0.1\nB2 0.2\n"
-         "_cell_length_a 9\n_atom_site_label Z9\n");
-  EXPECT_EQ(t.r.Events, (V{"Start", "DataName first", "SaveAtomNum 0 1", "NewAtom A1", "DataName second",
-                           "SaveAtomNum 1 2", "NewWorkSheet1", "Finish"}));
-  EXPECT_EQ(t.r.WS->Cell[0], 3.0);
-  ASSERT_EQ(t.r.Atoms.size(), 1u);
-  EXPECT_EQ(t.r.Atoms[0].Name, "A1");
+  // In the second block a tag's value is a token of its own: a bare loop_
+  // given as a value starts an atom loop that is counted, and the items
+  // there change nothing.  A quoted 'loop_' is a value, passed over, and so
+  // are a quoted value and a quoted 'data_' right after a bare loop_.
+  struct Case {
+    const char* note;
+    V events;
+  };
+  const V counted{"Start", "DataName first", "SaveAtomNum 0 1", "NewAtom A1", "DataName second",
+                  "SaveAtomNum 1 2", "NewWorkSheet1", "Finish"};
+  const V passed{"Start", "DataName first", "SaveAtomNum 0 1", "NewAtom A1", "DataName second", "NewWorkSheet1",
+                 "Finish"};
+  for (const Case& c : {Case{"loop_", counted}, Case{"'loop_'", passed}, Case{"loop_ 'data_third'", passed},
+                        Case{"loop_ '_atom_site_label'", passed}}) {
+    Read t(std::string("data_first\n_cell_length_a 3\n_atom_site_label A1\n"
+                       "data_second\n_publ_note ") +
+           c.note + "\n_atom_site_label\n_atom_site_fract_x\nB1 0.1\nB2 0.2\n_cell_length_a 9\n_atom_site_label Z9\n");
+    EXPECT_EQ(t.r.Events, c.events) << c.note;
+    EXPECT_EQ(t.r.WS->Cell[0], 3.0);
+    ASSERT_EQ(t.r.Atoms.size(), 1u);
+    EXPECT_EQ(t.r.Atoms[0].Name, "A1");
+  }
 }
 
 TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreIsAValue) {
@@ -329,9 +358,17 @@ TEST(CIFImporter, QuotedLoopValueBeginningWithAnUnderscoreIsAValue) {
   EXPECT_EQ(t.r.WS->Cell[4], 100.0);
   // Right after loop_ such a value is no column name.
   EXPECT_THROW(Read("data_x\nloop_\n'_atom_site_label'\nA1\n"), CIFImporterException);
-  Read h("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 'data_y'\n_cell_length_a 4.5\n");
-  EXPECT_EQ(h.r.Names, (V{"x", "y"}));
-  EXPECT_EQ(h.r.WS->Cell[0], 1.0);
+  // Only a bare word is a keyword: quoted, data_, loop_ and save_ are values
+  // of the loop, which goes on.
+  Read h("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nA1 0.5 'data_y' 0.25 \"loop_\" 0.5\n"
+         "'save_z' 0.75\n_cell_length_a 4.5\n");
+  EXPECT_EQ(h.r.Names, V{"x"});
+  ASSERT_EQ(h.r.Atoms.size(), 4u);
+  EXPECT_EQ(h.r.Atoms[1].Name, "data_y");
+  EXPECT_EQ(h.r.Atoms[2].Name, "loop_");
+  EXPECT_EQ(h.r.Atoms[3].Name, "save_z");
+  EXPECT_EQ(h.r.Atoms[3].X, 0.75);
+  EXPECT_EQ(h.r.WS->Cell[0], 4.5);
   // The value of a single item is never taken for a tag or a header.
   Read item("data_x\n_publ_title '_cell_length_a'\n_publ_x 'data_z'\n");
   EXPECT_EQ(item.r.Names, V{"x"});

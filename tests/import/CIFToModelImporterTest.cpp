@@ -48,8 +48,11 @@ std::string Generated(int atoms, const std::string& name = "generated") {
                      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
                      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n";
   char row[96];
+  // The coordinates stay within a thousand cells, which a position may lie
+  // from its cell.
   for (int i = 1; i <= atoms; ++i) {
-    const int n = std::snprintf(row, sizeof row, "A%d Si %d.25 %d.5 %d.75 %d\n", i, i, i, i, i);
+    const int c = i % 1000;
+    const int n = std::snprintf(row, sizeof row, "A%d Si %d.25 %d.5 %d.75 %d\n", i, c, c, c, i);
     text.append(row, static_cast<std::size_t>(n));
   }
   return text;
@@ -59,12 +62,13 @@ std::string Generated(int atoms, const std::string& name = "generated") {
 void ExpectGeneratedAtoms(const std::vector<Atom>& atoms, std::size_t from = 0) {
   for (std::size_t k = from; k < atoms.size(); ++k) {
     const auto i = static_cast<double>(k - from + 1);
+    const auto c = static_cast<double>((k - from + 1) % 1000);
     const Atom& a = atoms[k];
     ASSERT_EQ(a.Name, "A" + std::to_string(k - from + 1));
     EXPECT_EQ(a.Type, 14);
-    EXPECT_EQ(a.X, i + 0.25);
-    EXPECT_EQ(a.Y, i + 0.5);
-    EXPECT_EQ(a.Z, i + 0.75);
+    EXPECT_EQ(a.X, c + 0.25);
+    EXPECT_EQ(a.Y, c + 0.5);
+    EXPECT_EQ(a.Z, c + 0.75);
     EXPECT_EQ(a.Thermal, i);
     EXPECT_EQ(a.Occupancy, 0.0);
   }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -217,15 +218,16 @@ TEST(CartesianCifImport, FractionsAreTakenAsTheyAre) {
   ExpectAt(loops->Atoms[1], {2, 3, 4});
   ExpectAt(loops->Atoms[2], {0.5, 0.6, 0.5});
 
-  // One loop with both: a row gives two atoms (the second x starts the
-  // second); the first, with its fractions, is not moved.
+  // One loop with both: a row is one atom, at its fractions; one whose
+  // fraction is unknown, at its Cartesian position.
   const auto both = Imported("data_x\n" + std::string(kCell) +
                               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
                               "_atom_site_fract_z\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\n"
-                              "A1 0.1 0.2 0.3 0.4 0.5 0.8\n");
+                              "A1 0.1 0.2 0.3 0.4 0.5 0.8\nA2 ? 0.2 0.3 2 3 4\n");
   ASSERT_EQ(both->Atoms.size(), 2u);
+  EXPECT_EQ(both->Atoms[1].Name, "A2");
   ExpectAt(both->Atoms[0], {0.1, 0.2, 0.3});
-  ExpectAt(both->Atoms[1], {0.1, 0.1, 0.1});
+  ExpectAt(both->Atoms[1], {0.5, 0.6, 0.5});
 }
 
 TEST(CartesianCifImport, AMatrixEntryThatIsNoNumberOrAPositionFarOutsideTheCellFails) {
@@ -250,6 +252,35 @@ TEST(CartesianCifImport, AMatrixEntryThatIsNoNumberOrAPositionFarOutsideTheCellF
       ADD_FAILURE() << f.items;
     } catch (const CIFImporterException& e) {
       EXPECT_EQ(e.Message, f.message);
+    }
+  }
+  // Without Cartesian positions the matrix is not needed, and its entries
+  // are not read.
+  EXPECT_EQ(Imported("data_x\n" + std::string(kCell) + "_atom_sites_fract_tran_matrix_11 a/4\n" +
+                     "loop_\n_atom_site_label\n_atom_site_fract_x\nO1 0.5\n")
+                ->Atoms.size(),
+            1u);
+}
+
+TEST(CartesianCifImport, AFractionMoreThan1024CellsOutIsRefused) {
+  // x along a = 4 Angstrom, as a Cartesian position and as a fraction.
+  const auto load = [](const std::string& column, const std::string& x) {
+    return Imported("data_x\n" + std::string(kCell) + "loop_\n_atom_site_label\n_atom_site_" + column +
+                    "_x\n_atom_site_" + column + "_y\n_atom_site_" + column + "_z\nO1 " + x + " 0 0\n");
+  };
+  ExpectAt(load("Cartn", "4092")->Atoms[0], {1023, 0, 0});
+  ExpectAt(load("Cartn", "-4092")->Atoms[0], {-1023, 0, 0});
+  ExpectAt(load("fract", "1023.5")->Atoms[0], {1023.5, 0, 0});
+  for (const auto& [column, x, message] :
+       {std::tuple<std::string, std::string, std::string>{"Cartn", "4096", "The Cartesian position"},
+        {"Cartn", "-4100", "The Cartesian position"},
+        {"fract", "1024", "The position"},
+        {"fract", "-1e30", "The position"}}) {
+    try {
+      load(column, x);
+      ADD_FAILURE() << column << " " << x;
+    } catch (const CIFImporterException& e) {
+      EXPECT_EQ(e.Message, message + " of the atom O1 in the CIF file lies too far outside its cell.");
     }
   }
 }

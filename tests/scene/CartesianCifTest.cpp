@@ -2,17 +2,23 @@
 // loads a CIF file: a monoclinic and a hexagonal structure, each written with
 // fractions and as Cartesian twins (CIF 1.1 names and mmCIF names, without a
 // matrix and with a matrix of a frame of their own), give the same spheres at
-// the same places.
+// the same places.  Small files of real forms are drawn or refused with a
+// message: NMR and EM entries without a crystal cell, rows with both kinds of
+// coordinates, a conversion given in part or not readable, and positions too
+// far outside the cell.
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
 #include "LoadTestSupport.h"
 
+#include "import/CIFImporterException.h"
 #include "scene/ModelOpenGL.h"
 #include "worksheet/WorkSheet1.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -231,5 +237,96 @@ INSTANTIATE_TEST_SUITE_P(
         Twin{"HexagonalMmCif", Hexagonal, Form::MmCartesian, 18},
         Twin{"HexagonalMmCifOwnFrame", Hexagonal, Form::MmCartesianOwnFrame, 18}),
     [](const ::testing::TestParamInfo<Twin>& info) { return std::string(info.param.name); });
+
+// --- small files of real forms ---------------------------------------------
+
+struct FileCase {
+  const char* file;     // in cif-cases/
+  std::int64_t spheres;  // of the display range 0..1 on each axis; 0: refused
+  std::string message;  // the refusal, or the one message of the load
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
+
+class CartesianFiles : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(CartesianFiles, DrawnOrRefusedWithAMessage) {
+  const FileCase& c = GetParam();
+  const auto file = std::filesystem::path(LUMIVANE_TEST_DATA) / "cif-cases" / c.file;
+  FakeMessages messages;
+  ModelOpenGL s;
+  if (c.spheres == 0) {
+    try {
+      s.InitializeWithCIF(nullptr, file, true);
+      ADD_FAILURE() << "loaded";
+    } catch (const CIFImporterException& e) {
+      EXPECT_EQ(e.Message, c.message);
+    }
+    EXPECT_FALSE(s.HQAtoms && s.HQAtoms->GetSize() > 0);
+    EXPECT_TRUE(messages.shown.empty());
+    return;
+  }
+  ASSERT_TRUE(s.InitializeWithCIF(nullptr, file, true));
+  // Every drawn file is rock salt: its two sites, each label on its own atom
+  // with its element, at the fractions of the site.
+  ASSERT_EQ(s.OriginalAtoms.size(), 2u);
+  const struct {
+    const char* label;
+    int element;
+    double at;
+  } sites[2] = {{"Na1", 11, 0.0}, {"Cl1", 17, 0.5}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const Atom& a = s.OriginalAtoms[k];
+    EXPECT_EQ(a.Name, sites[k].label);
+    EXPECT_EQ(a.Type, sites[k].element) << a.Name;
+    for (double v : {a.X, a.Y, a.Z}) EXPECT_NEAR(v, sites[k].at, 1e-9) << a.Name;
+  }
+  ASSERT_TRUE(s.HQAtoms);
+  EXPECT_EQ(s.HQAtoms->GetSize(), c.spheres);
+  // Na on the 8 corners and 6 faces, Cl at the centre and on the 12 edges.
+  const auto& drawn = s.RenderAtoms();
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const Atom& a) { return a.Type == 11; }), 14);
+  EXPECT_EQ(messages.shown, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+}
+
+const char* kStandardFrame =
+    "The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
+    "(_atom_sites_fract_tran_matrix); its atoms are placed in the standard frame of PDB files, with a along x "
+    "and b in the x-y plane.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CartesianFiles,
+    ::testing::Values(
+        // An electron-microscopy entry without a cell, and an NMR ensemble
+        // in the place-holder cell.
+        FileCase{"em_no_cell.cif", 0,
+                 "The CIF file \"em_no_cell.cif\" gives no crystal cell, so its atoms cannot be placed in one."},
+        FileCase{"nmr_placeholder_cell.cif", 0,
+                 "The CIF file \"nmr_placeholder_cell.cif\" gives no crystal cell (1 \u00d7 1 \u00d7 1 \u00c5), so "
+                 "its atoms cannot be placed in one."},
+        // Rows with fractions and Cartesian positions that disagree: one
+        // atom each, placed by the fractions.
+        FileCase{"both_coordinate_kinds.cif", 27, ""},
+        // Fractions only: matrix entries that are no number do not matter.
+        FileCase{"fract_matrix_not_a_number.cif", 27, ""},
+        // Cartesian positions with part of the matrix, or only the items of
+        // the Cartesian frame: drawn in the standard frame, with a word.
+        FileCase{"cartesian_part_matrix.cif", 27, kStandardFrame},
+        FileCase{"cartesian_frame_only.cif", 27, kStandardFrame},
+        // A whole matrix that cannot be inverted: the standard frame too.
+        FileCase{"cartesian_singular_matrix.cif", 27,
+                 "The matrix that turns the Cartesian positions of the CIF file into fractions "
+                 "(_atom_sites_fract_tran_matrix) cannot be inverted; its atoms are placed in the standard frame "
+                 "of PDB files, with a along x and b in the x-y plane."},
+        // x = 1e30 Angstrom, and a fraction 1e30.
+        FileCase{"cartesian_far.cif", 0,
+                 "The Cartesian position of the atom Na1 in the CIF file lies too far outside its cell."},
+        FileCase{"fractional_far.cif", 0, "The position of the atom Cl1 in the CIF file lies too far outside its cell."}),
+    [](const ::testing::TestParamInfo<FileCase>& info) {
+      std::string name;
+      for (const char* c = info.param.file; *c && *c != '.'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 }  // namespace

@@ -6,6 +6,7 @@
 // of the display range 0..1 on every axis, the cell and the messages shown.
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
+#include "LoadTestSupport.h"
 
 #include "import/CIFImporterException.h"
 #include "scene/ModelOpenGL.h"
@@ -55,6 +56,9 @@ const char* kUnknownGroup =
     "The space group 'Q 7 x' of the CIF file is not known; only the listed atoms are drawn.";
 const char* kSuperspaceGroup =
     "The superspace group 'Pmmm(00g)s00' of the CIF file is not supported; only the listed atoms are drawn.";
+const char* kNotOperations =
+    "2 values given as symmetry operations in the CIF file are not operations ('abc', 'x,y+1/2'); they are left "
+    "out.";
 const char* kSuperspaceOperations =
     "The superspace group of the CIF file is not supported; only the listed atoms are drawn.";
 
@@ -82,6 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         // begin with '_' are values of their loop, not tags.
         Drawn{"rocksalt_quoted_tags.cif", 27, 5.6402, "NaCl", {}},
         Drawn{"rocksalt_quoted_tags_cif2.cif", 27, 5.6402, "NaCl", {}},
+        // Quoted data_, loop_, save_, global_ and stop_ are values of their
+        // loop too, before or after the cell, in CIF 1.1 and 2.0.
+        Drawn{"rocksalt_quoted_keywords_before_cell.cif", 27, 5.6402, "NaCl", {}},
+        Drawn{"rocksalt_quoted_keywords_after_cell.cif", 27, 5.6402, "NaCl", {}},
+        Drawn{"rocksalt_quoted_keywords_cif2.cif", 27, 5.6402, "NaCl", {}},
+        // The four centring operations drawn; '?' and '.' are passed over,
+        // 'abc' and an operation cut short are left out with a word.
+        Drawn{"rocksalt_centring_not_operations.cif", 27, 5.6402, "NaCl", {kNotOperations}},
         // A revision-history loop naming tags, before the atoms.
         Drawn{"rocksalt_revision_history.cif", 27, 5.6402, "NACL", {}},
         // A superspace group alone, by name or by operations in x1..x4: the
@@ -114,6 +126,43 @@ TEST(CifReading, OperationsFromTheGroupAreHandedOnAsListedOperations) {
   ASSERT_TRUE(listed.InitializeWithCIF(nullptr, Data("LaCl3.cif"), true));
   EXPECT_EQ(listed.WorkSheet1->Symmetry, "x, y, z.");
   EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(CifReading, AnOperationThatIsUnknownOrNamesNoneIsNotUsed) {
+  // Rock salt named F m -3 m, with one operation value that is no
+  // operation, under each tag the operations are read from: the group's
+  // operations are used, as for a file that lists none.
+  const std::string head = "data_NaCl\n_cell_length_a 5.6402\n_cell_length_b 5.6402\n_cell_length_c 5.6402\n"
+                           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                           "_symmetry_space_group_name_H-M 'F m -3 m'\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                            "_atom_site_fract_y\n_atom_site_fract_z\nNa1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n";
+  struct Value {
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Value values[] = {
+      {"?", {}},
+      {".", {}},
+      {"abc", {"1 value given as a symmetry operation in the CIF file is not an operation ('abc'); it is left out."}},
+  };
+  wstest::TempFolder dir;
+  for (const char* tag : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz",
+                          "_space_group_symop.operation_xyz", "_pdbx_struct_oper_list.symmetry_operation"}) {
+    for (const Value& v : values) {
+      const std::string text = head + tag + " " + v.text + "\n" + atoms;
+      FakeMessages messages;
+      ModelOpenGL s;
+      ASSERT_TRUE(s.InitializeWithCIF(nullptr, dir.WriteBytes("op.cif", text), true)) << text;
+      ASSERT_TRUE(s.HQAtoms);
+      EXPECT_EQ(s.HQAtoms->GetSize(), 27) << text;
+      EXPECT_EQ(messages.shown, v.messages) << text;
+      // The 192 operations of the group, none of them the value.
+      const std::string& sym = s.WorkSheet1->Symmetry;
+      EXPECT_EQ(std::count(sym.begin(), sym.end(), ';'), 191) << text;
+      EXPECT_EQ(sym.find_first_of("?abc"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(CifReading, FilesWithNothingToDrawOrAValueThatIsNoNumberFailWithAMessage) {

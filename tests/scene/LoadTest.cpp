@@ -7,10 +7,12 @@
 #include "AddressLimit.h"
 #include "ElementTableEnvironment.h"
 #include "SceneTestSupport.h"
+#include "ThreadLimit.h"
 
 #include "FakeMessages.h"
 #include "import/CIFImporterException.h"
 #include "platform/Memory.h"
+#include "platform/StepFailure.h"
 #include "scene/ModelOpenGL.h"
 #include "scene/RangeMemory.h"
 #include "worksheet/WorkSheet1.h"
@@ -240,6 +242,27 @@ TEST(SceneLoad, MemoryThatRunsOutInARebuildEndsItAsCancelWithAMessage) {
     if (messages.shown != std::vector<std::string>{platform::kOutOfMemoryMessage}) failed += "no message; ";
     return failed;
   });
+  EXPECT_EQ(report, "");
+}
+
+TEST(SceneLoad, AThreadLimitEndsTheLoadAsCancelWithTheThreadMessage) {
+  TempFolder dir;
+  const auto file = dir.WriteBytes("NaCl.cif", scenetest::RockSaltCif());
+  // No thread beyond the child's own: the load's first step cannot start.
+  const std::string report = threadlimit::InChild(1, [&] {
+    FakeMessages messages;
+    ModelOpenGL s;
+    std::string failed;
+    try {
+      if (s.InitializeWithCIF(nullptr, file, true)) failed += "the load was not ended; ";
+    } catch (...) {
+      failed += "an exception left the load; ";
+    }
+    if (messages.shown != std::vector<std::string>{platform::kThreadStartMessage}) failed += "no thread message; ";
+    if (s.ConfigWindow) failed += "a settings window was made; ";
+    return failed;
+  });
+  if (report == threadlimit::kNoLimit) GTEST_SKIP() << report;
   EXPECT_EQ(report, "");
 }
 

@@ -4,11 +4,10 @@
 // to a display and so cannot fork, the test program run again for that test
 // (a death test's child), which sets the limit for a while (Scope).  The
 // test program itself never runs under the limit.
+#include "ChildProcess.h"
 #include "platform/Memory.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -46,41 +45,10 @@ private:
 // checked held, else what failed; that text comes back here.  A child that
 // does not end normally gives a text that says so.
 inline std::string InChild(std::uint64_t room, const std::function<std::string()>& body) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "no pipe to the child";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "no child process";
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    std::string report;
-    try {
-      const Scope limit(room);
-      report = limit.Set() ? body() : "the limit could not be set";
-    } catch (...) {
-      report = "an exception left the child's body";
-    }
-    const char* p = report.data();
-    std::size_t left = report.size();
-    while (left > 0) {
-      const ssize_t n = ::write(pipeFds[1], p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "the child did not end normally (status " + std::to_string(status) + ")" + (report.empty() ? "" : ": ") +
-           report;
-  return report;
+  return childprocess::Run([&]() -> std::string {
+    const Scope limit(room);
+    return limit.Set() ? body() : "the limit could not be set";
+  });
 }
 
 }  // namespace addresslimit

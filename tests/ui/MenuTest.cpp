@@ -312,6 +312,34 @@ TEST_F(MenuTest, ItemsAreEnabledByTheirHandlersAndTheEnablers) {
   EXPECT_TRUE(FileOpen()->isEnabled());
 }
 
+TEST_F(MenuTest, AMenuActsForTheWindowWhoseBarItDropsFromUntilItCloses) {
+  Menu::Menu& bar = Menu::Instance();
+  auto barred = ActiveWindow<QMainWindow>(true);
+  auto front = ActiveWindow<QMainWindow>();
+  ASSERT_EQ(QApplication::activeWindow(), front.get());
+  std::vector<std::string> calls;
+  bar.Bind(barred.get(), "FilePrint", [&] { calls.push_back("barred"); return true; });
+  bar.Bind(front.get(), "FileClose", [&] { calls.push_back("front"); return true; });
+
+  // The File menu of the other window's bar: that window's items.
+  QMenu* file = bar.Child("UntitledMenu4");
+  QMenuBar* menuBar = barred->menuBar();
+  QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(file->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+  EXPECT_TRUE(FilePrint()->isEnabled());
+  EXPECT_FALSE(FileClose()->isEnabled());
+  QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(FilePrint()).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !file->isVisible(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"barred"});
+
+  // Once it has closed, the shortcuts are the active window's again.
+  calls.clear();
+  QTest::qWait(1);
+  QTest::keyClick(front.get(), Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(front.get(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(calls, std::vector<std::string>{"front"});
+}
+
 TEST_F(MenuTest, TheQuitItemReachesTheApplicationFirst) {
   bool asked = false;
   Menu::Instance().Bind(nullptr, "FileQuit", [&] { asked = true; return true; });

@@ -109,8 +109,11 @@ TEST_F(ModelViewDrawing, TheTitleIsTheNameOfTheBlockDrawn) {
     const char* file;
     const char* title;
   };
-  // Publication details first, atoms in data_I; two blocks with atoms.
-  for (const Case& c : {Case{"global_first.cif", "I"}, Case{"two_blocks.cif", "first"}}) {
+  // Publication details first, atoms in data_I; two blocks with atoms; a
+  // quoted 'data_first' among the values of a loop between the cell and the
+  // atoms.
+  for (const Case& c : {Case{"global_first.cif", "I"}, Case{"two_blocks.cif", "first"},
+                        Case{"rocksalt_quoted_keywords_after_cell.cif", "NaCl"}}) {
     Load(kData / "cif-cases" / c.file);
     ASSERT_TRUE(w->ModelShown()) << c.file;
     EXPECT_EQ(w->Title(), c.title);

@@ -17,6 +17,7 @@
 #include "scene/SceneWindows.h"
 #include "ui/NumEditField.h"
 #include "ui/wConfig.h"
+#include "worksheet/WorkSheetFileWriting.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -321,13 +322,18 @@ TEST_F(SuiteRoundTrip, ASaveThatFailsOnCloseIsReportedOnceAndTheWindowCloses) {
 
 // The suite edits the worksheet's title while the window shows it and
 // saves it, through a file renamed into place or over the file itself (a
-// later modification time then tells it from the window's own save).
+// later modification time then tells it from the window's own save), before
+// the window's own save or while it is made (after the window's check,
+// before its text replaces the file).
 TEST_F(SuiteRoundTrip, AWorksheetTheSuiteChangedMeanwhileKeepsTheSuitesChange) {
   const std::string title = std::string(53, ' ') + "Edited by the suite Title";
-  for (const bool renamed : {true, false}) {
+  struct HookGuard {
+    ~HookGuard() { worksheet::SetSaveMomentHook({}); }
+  } guard;
+  for (const auto& [renamed, duringTheSave] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     for (const bool useThis : {false, true}) {
       SCOPED_TRACE(std::string(renamed ? "renamed into place" : "rewritten in place") +
-                   (useThis ? ", Use this orientation" : ", Close"));
+                   (duringTheSave ? " during the window's save" : "") + (useThis ? ", Use this orientation" : ", Close"));
       fs::remove_all(folder.dir);
       fs::create_directories(folder.dir);
       const fs::path ws = Worksheet("noncrystal.WS1");
@@ -338,18 +344,30 @@ TEST_F(SuiteRoundTrip, AWorksheetTheSuiteChangedMeanwhileKeepsTheSuitesChange) {
       std::string text = Bytes(ws);
       const std::size_t start = text.find('\n') + 1;
       text.replace(start, text.find('\n', start) - start, title);
-      const auto modified = fs::last_write_time(ws);
-      if (renamed) {
-        std::ofstream(folder.dir / "suite-saving.tmp", std::ios::binary) << text;
-        fs::rename(folder.dir / "suite-saving.tmp", ws);
+      const auto suiteSaves = [&] {
+        const auto modified = fs::last_write_time(ws);
+        if (renamed) {
+          std::ofstream(folder.dir / "suite-saving.tmp", std::ios::binary) << text;
+          fs::rename(folder.dir / "suite-saving.tmp", ws);
+        } else {
+          std::ofstream(ws, std::ios::binary | std::ios::trunc) << text;
+          fs::last_write_time(ws, modified + std::chrono::seconds(1));
+        }
+      };
+      int saves = 0;
+      if (duringTheSave) {
+        worksheet::SetSaveMomentHook([&](worksheet::SaveMoment m) {
+          if (m == worksheet::SaveMoment::BeforeReplacing && saves++ == 0) suiteSaves();
+        });
       } else {
-        std::ofstream(ws, std::ios::binary | std::ios::trunc) << text;
-        fs::last_write_time(ws, modified + std::chrono::seconds(1));
+        suiteSaves();
       }
 
       messages.shown.clear();
       messages.answers = {platform::Answer::Yes};
       QTest::mouseClick(useThis ? w->UseThisButton : w->CloseButton, Qt::LeftButton);
+      worksheet::SetSaveMomentHook({});
+      EXPECT_EQ(saves, duringTheSave ? 1 : 0);
       EXPECT_FALSE(w->isVisible());
       EXPECT_EQ(messages.asked.size(), useThis ? 0u : 1u);
       messages.asked.clear();

@@ -1,5 +1,6 @@
 #include "util/FileHelpers.h"
 
+#include "FileTimes.h"
 #include "platform/RuntimeException.h"
 #include "util/SQLiteDatabase.h"
 
@@ -119,9 +120,10 @@ TEST_F(TempDirTest, FileAndFolderExistence) {
 
 // A file's identity tells it apart from every later state another program
 // may leave: another file renamed into its place (even of the same bytes),
-// other bytes of another length, a later modification time.  Reading it,
-// its permissions and a link to it change nothing.
-TEST_F(TempDirTest, FileIdentityChangesWithTheFileItsSizeOrItsModificationTime) {
+// other bytes of another length, a later modification time, and a change
+// whose modification time was put back (the change time tells it, as it
+// tells new permissions).  Reading it and a link to it change nothing.
+TEST_F(TempDirTest, FileIdentityChangesWithTheFileItsSizeOrItsTimes) {
   const fs::path file = WriteFile("ws.WS1", "v4.0\ntitle\n");
   const auto first = mFiles::GetFileIdentity(file);
   ASSERT_TRUE(first);
@@ -130,9 +132,9 @@ TEST_F(TempDirTest, FileIdentityChangesWithTheFileItsSizeOrItsModificationTime) 
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(first->inode, static_cast<std::uint64_t>(st.st_ino));
   EXPECT_EQ(first->modifiedNanoseconds, st.st_mtim.tv_nsec);
+  EXPECT_EQ(first->changedNanoseconds, st.st_ctim.tv_nsec);
 
   { std::ifstream in(file); std::string line; std::getline(in, line); }
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
   fs::create_symlink(file, dir_ / "link.WS1");
   EXPECT_EQ(mFiles::GetFileIdentity(file), first);
   EXPECT_EQ(mFiles::GetFileIdentity(dir_ / "link.WS1"), first);
@@ -142,17 +144,72 @@ TEST_F(TempDirTest, FileIdentityChangesWithTheFileItsSizeOrItsModificationTime) 
       [&] { fs::rename(WriteFile("saving", "v4.0\ntitle\n"), file); },
       [&] { WriteFile("ws.WS1", "v4.0\ntitle 2\n"); },
       [&] { fs::last_write_time(file, modified + std::chrono::nanoseconds(1000)); },
+      [&] {
+        WriteFile("ws.WS1", "v4.0\nTITLE\n");
+        fs::last_write_time(file, modified);
+      },
+      [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
   };
   for (std::size_t i = 0; i < std::size(changes); ++i) {
     SCOPED_TRACE(i);
     WriteFile("ws.WS1", "v4.0\ntitle\n");
     fs::last_write_time(file, modified);
     const auto before = mFiles::GetFileIdentity(file);
+    testsupport::WaitPastChangeTime(file);
     changes[i]();
     EXPECT_NE(mFiles::GetFileIdentity(file), before);
   }
   EXPECT_FALSE(mFiles::GetFileIdentity(dir_ / "missing"));
   EXPECT_FALSE(mFiles::GetFileIdentity(fs::path()));
+}
+
+// A file is unchanged while it keeps its identity or, when that differs,
+// its bytes: touched, given new permissions or another link, or the same
+// bytes saved anew are no change; other bytes are, even of the same size
+// with the modification time put back.
+TEST_F(TempDirTest, AFileIsUnchangedWhileItHoldsTheSameBytes) {
+  const std::string bytes = "v4.0\ntitle\n";
+  const fs::path file = dir_ / "ws.WS1";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool unchanged;
+  };
+  fs::file_time_type modified;
+  const Case cases[] = {
+      {"untouched", [] {}, true},
+      {"touched", [&] { fs::last_write_time(file, modified + std::chrono::seconds(2)); }, true},
+      {"new permissions", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }, true},
+      {"a second link", [&] { fs::create_hard_link(file, dir_ / "other.WS1"); }, true},
+      {"the same bytes renamed into place", [&] { fs::rename(WriteFile("saving", bytes), file); }, true},
+      {"the same size, the time put back",
+       [&] {
+         WriteFile("ws.WS1", "v4.0\nTITLE\n");
+         fs::last_write_time(file, modified);
+       },
+       false},
+      {"another size", [&] { WriteFile("ws.WS1", bytes + "END\n"); }, false},
+      {"a prefix of the bytes", [&] { WriteFile("ws.WS1", "v4.0\n"); }, false},
+      {"gone", [&] { fs::remove(file); }, false},
+      {"a folder in its place",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    fs::remove(dir_ / "other.WS1");
+    WriteFile("ws.WS1", bytes);
+    modified = fs::last_write_time(file);
+    const auto recorded = mFiles::GetFileIdentity(file);
+    ASSERT_TRUE(recorded);
+    testsupport::WaitPastChangeTime(file);
+    c.change();
+    EXPECT_EQ(mFiles::FileUnchanged(file, *recorded, bytes), c.unchanged);
+  }
 }
 
 TEST_F(TempDirTest, IsWriteOK) {

@@ -1,6 +1,7 @@
 #include "util/Formatting.h"
 
 #include "platform/RuntimeException.h"
+#include "util/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,26 @@ TEST(FormatColumn, Table) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(mSubRoutines::FormatColumn(c.x, c.width), c.text) << c.x << " width " << c.width;
+}
+
+// Values around zero, down to below the field's resolution: a negative value
+// that shows no digit but 0 is written as 0 without its sign, and what is
+// written reads back (Val) as a value written the same way again.
+TEST(FormatColumn, ValuesAroundZeroAreWrittenAsTheyReadBack) {
+  struct Case { double x; int width; const char* text; };
+  const Case cases[] = {
+      {-0.00000002, 10, "0.00000000"},  {-0.000000049, 10, "0.00000000"},
+      {-0.00000006, 10, "-0.0000001"},  {-0.0000001, 10, "-0.0000001"},
+      {0.00000002, 10, "0.00000002"},   {0.000000004, 10, "0.00000000"},
+      {-1e-300, 10, "0.00000000"},      {-0.0, 10, "0.00000000"},
+      {-0.00000002, 12, "-0.000000020"}, {-0.004, 5, "0.000"},
+      {-0.2, 3, "0.0"},                 {-0.6, 3, "0.0"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = mSubRoutines::FormatColumn(c.x, c.width);
+    EXPECT_EQ(text, c.text) << c.x << " width " << c.width;
+    EXPECT_EQ(mSubRoutines::FormatColumn(Val(text), c.width), text) << c.x << " width " << c.width;
+  }
 }
 
 TEST(FormatColumn, NotANumberIsCutNotFailed) {

@@ -2,7 +2,9 @@
 // and the write-back of the orientation on real worksheets.
 #include "ViewTestSupport.h"
 
+#include "FileTimes.h"
 #include "import/Exporter.h"
+#include "worksheet/WorkSheetFileWriting.h"
 
 #include <chrono>
 #include <fstream>
@@ -444,12 +446,19 @@ TEST_F(WriteBack, ASaveThatFailsOnCloseIsReportedAndTheWindowCloses) {
 // How another program (the suite) changes the worksheet while the window
 // shows it: the title edited, and the file saved anew through a file
 // renamed into place, or rewritten in place (the same size with a later
-// modification time, or another size).
-enum class OtherProgram { RenamedIntoPlace, InPlaceSameSize, InPlaceOtherSize };
+// modification time or with the modification time put back, or another
+// size); or the file only touched, which is no change.
+enum class OtherProgram { RenamedIntoPlace, InPlaceSameSize, InPlaceSameSizeTimePutBack, InPlaceOtherSize, Touched };
 
 // The worksheet's bytes after another program edited its title, as `how` writes them.
 std::string EditedByAnotherProgram(const fs::path& ws, OtherProgram how) {
   std::string text = Bytes(ws);
+  // A later change time even where files are stamped with a coarse clock.
+  testsupport::WaitPastChangeTime(ws);
+  if (how == OtherProgram::Touched) {
+    fs::last_write_time(ws, fs::last_write_time(ws) + std::chrono::seconds(1));
+    return text;
+  }
   const std::size_t start = text.find('\n') + 1;
   const std::size_t end = text.find('\n', start);
   std::string title = std::string(53, ' ') + "Edited by the suite Title";
@@ -465,6 +474,7 @@ std::string EditedByAnotherProgram(const fs::path& ws, OtherProgram how) {
     // The clock's next tick: a rewrite within the same tick and of the same
     // size cannot be told from the file the window wrote.
     if (how == OtherProgram::InPlaceSameSize) fs::last_write_time(ws, modified + std::chrono::seconds(1));
+    if (how == OtherProgram::InPlaceSameSizeTimePutBack) fs::last_write_time(ws, modified);
   }
   return text;
 }
@@ -479,7 +489,8 @@ TEST_F(WriteBack, AWorksheetChangedByAnotherProgramIsNotWrittenOver) {
       [](view::ViewState& s) { s.UseThisOrientation(); },
   };
   const std::optional<OtherProgram> changes[] = {std::nullopt, OtherProgram::RenamedIntoPlace,
-                                                 OtherProgram::InPlaceSameSize, OtherProgram::InPlaceOtherSize};
+                                                 OtherProgram::InPlaceSameSize, OtherProgram::InPlaceSameSizeTimePutBack,
+                                                 OtherProgram::InPlaceOtherSize};
   for (std::size_t c = 0; c < std::size(closes); ++c) {
     for (const auto& change : changes) {
       SCOPED_TRACE("close " + std::to_string(c) + ", change " +
@@ -505,6 +516,56 @@ TEST_F(WriteBack, AWorksheetChangedByAnotherProgramIsNotWrittenOver) {
         EXPECT_EQ(Read(ws)->CheckModelViewState(ws), State::CHANGED);
         EXPECT_EQ(Read(ws)->Title, "Gold nanoparticle, non-crystal test");
       }
+    }
+  }
+}
+
+// Another program saves the worksheet while the window's own save is under
+// way, after the window's check and before its text replaces the file (or,
+// in place, overwrites it): the other program's file is kept and the user
+// told.  A file only touched meanwhile is written.
+TEST_F(WriteBack, AChangeMadeWhileTheWindowSavesIsNotWrittenOver) {
+  struct Case {
+    OtherProgram how;
+    bool kept;
+  };
+  const Case cases[] = {{OtherProgram::RenamedIntoPlace, true},
+                        {OtherProgram::InPlaceSameSizeTimePutBack, true},
+                        {OtherProgram::Touched, false}};
+  struct HookGuard {
+    ~HookGuard() { worksheet::SetSaveMomentHook({}); }
+  } guard;
+  for (const bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(inPlace ? "in place" : "through a new file") + ", change " +
+                   std::to_string(static_cast<int>(c.how)));
+      state.m_bIsUseThisButtonPushed = false;
+      renderer.objects.Reset();
+      renderer.grids.Reset();
+      fs::remove(folder / "other name.WS1");
+      const fs::path ws = Worksheet("noncrystal.WS1");
+      if (inPlace) fs::create_hard_link(ws, folder / "other name.WS1");
+      ShowFromSuite(ws);
+      Turn();
+      messages.shown.clear();
+      std::string others;
+      int moments = 0;
+      worksheet::SetSaveMomentHook([&](worksheet::SaveMoment m) {
+        if (m == worksheet::SaveMoment::BeforeReplacing && moments++ == 0) others = EditedByAnotherProgram(ws, c.how);
+      });
+      state.UseThisOrientation();
+      worksheet::SetSaveMomentHook({});
+      EXPECT_EQ(moments, 1);
+      if (c.kept) {
+        EXPECT_EQ(Bytes(ws), others);
+        EXPECT_EQ(messages.shown, std::vector<std::string>{fs::absolute(ws).string() + view::kChangedByAnotherProgram});
+      } else {
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+        EXPECT_EQ(Read(ws)->CheckModelViewState(ws), State::CHANGED);
+        if (inPlace) EXPECT_EQ(Bytes(folder / "other name.WS1"), Bytes(ws));
+      }
+      for (const auto& e : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(e.path().filename().string().rfind(".lumivane-saving-", 0), std::string::npos) << e.path();
     }
   }
 }

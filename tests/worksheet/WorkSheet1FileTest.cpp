@@ -4,6 +4,7 @@
 #include "worksheet/WorkSheetFileWriting.h"
 
 #include "FakeMessages.h"
+#include "FileSizeLimit.h"
 #include "WorkSheetTestSupport.h"
 #include "platform/RuntimeException.h"
 #include "platform/Process.h"
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -848,22 +850,7 @@ TEST_F(WorkSheetFile, HardLinkedWorksheetIsWrittenInPlace) {
 
 namespace {
 
-// Runs `save` in a child process whose files may not grow past `limit`
-// bytes, with SIGXFSZ ignored as the program ignores it: the child's exit
-// code, or -1 when a signal ended it.
-int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& save) {
-  const pid_t child = ::fork();
-  if (child < 0) return -2;
-  if (child == 0) {
-    platform::IgnoreFileSizeLimitSignal();
-    const struct rlimit l {limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(100);
-    ::_exit(save());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::UnderFileSizeLimit;
 
 // `size` bytes of numbered lines starting with `tag`, each line end included
 // where it fits, so that any mix of two such texts shows.
@@ -898,7 +885,9 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
       {"in place, a second hard link", 2048 + 181, 6000, SecondLink, WriteResult::NotWritten},
       {"in place, no new file beside it", 1000, 6000, NoNewFile, WriteResult::NotWritten},
       {"in place, the old file past the limit, a shorter text", 3000, 2500, SecondLink, WriteResult::NotWritten},
-      {"in place, a shorter text within the limit", 3000, 1000, SecondLink, WriteResult::Done},
+      {"in place, a shorter text within the limit", 1800, 1000, SecondLink, WriteResult::Done},
+      // The old tail past the limit cannot be covered before the file is cut.
+      {"in place, the old file past the limit, a text within it", 3000, 1000, SecondLink, WriteResult::NotWritten},
       {"in place, a longer text within the limit", 1000, 2000, NoNewFile, WriteResult::Done},
       {"through a new file within the limit", 500, 2000, Beside, WriteResult::Done},
   };
@@ -928,7 +917,14 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
     const std::string expected = c.result == WriteResult::Done ? newText : oldBytes;
     EXPECT_EQ(ReadBytes(target), expected);
     if (c.how == SecondLink) EXPECT_EQ(ReadBytes(other), expected);
-    if (c.result != WriteResult::Done) EXPECT_EQ(mFiles::GetFileIdentity(target), before);
+    if (c.result != WriteResult::Done) {
+      // The change time of a file written in place cannot be put back.
+      auto now = mFiles::GetFileIdentity(target);
+      ASSERT_TRUE(now);
+      now->changedSeconds = before->changedSeconds;
+      now->changedNanoseconds = before->changedNanoseconds;
+      EXPECT_EQ(now, before);
+    }
     if (c.how != Beside) EXPECT_EQ(FileId(target), before->inode);
     // No new file is left beside the worksheet.
     EXPECT_EQ(Names(folder), c.how == SecondLink ? (std::vector<std::string>{"other.WS1", "ws.WS1"})
@@ -960,6 +956,83 @@ TEST_F(WorkSheetFile, ASaveCutShortIsReportedAsAFailedWrite) {
     ASSERT_TRUE(ws.SaveToFile(target));
     EXPECT_EQ(ReadBytes(target), ws.ComposeFileText());
   }
+}
+
+// A save in place (a second hard link, or no new file beside it) stopped
+// at each moment that matters, as a kill there would stop it: before its
+// write the file reads as the old worksheet; between its write and the cut
+// to a shorter length, as the whole new one, never as the new text followed
+// by the old tail.  Killed there, the file stays so.
+TEST_F(WorkSheetFile, AnInPlaceSaveStoppedAtAnyMomentLeavesTheOldOrTheWholeNewWorksheet) {
+  using worksheet::SaveMoment;
+  WorkSheet1 older;
+  FillHeader(older);
+  older.hasMW = true;
+  older.SetModelViewState(State::CHANGED);
+  WorkSheet1 newer;
+  FillHeader(newer);
+  newer.Title = "Silicon";
+  const std::string oldText = older.ComposeFileText();
+  const std::string newText = newer.ComposeFileText();
+  ASSERT_LT(newText.size(), oldText.size());
+
+  struct Case {
+    const char* name;
+    bool secondLink;  // else no new file can be made beside it
+    SaveMoment moment;
+    const std::string& reads;
+  };
+  const Case cases[] = {
+      {"a second link, before the write", true, SaveMoment::BeforeReplacing, oldText},
+      {"a second link, between the write and the cut", true, SaveMoment::WrittenInPlace, newText},
+      {"no new file, before the write", false, SaveMoment::BeforeReplacing, oldText},
+      {"no new file, between the write and the cut", false, SaveMoment::WrittenInPlace, newText},
+  };
+  // What the worksheet reader makes of a file: the text it would write.
+  const auto readBack = [](const fs::path& f) {
+    WorkSheet1 ws;
+    ws.LoadFromFile(f);
+    EXPECT_TRUE(ws.ReadWhole()) << (ws.ReadProblems().empty() ? "" : ws.ReadProblems().front());
+    return ws.ComposeFileText();
+  };
+  const auto readBackText = [&](const std::string& text) {
+    WriteBytes(dir / "as written.WS1", text);
+    return readBack(dir / "as written.WS1");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    fs::create_directories(folder);
+    const fs::path target = folder / "ws.WS1";
+    WriteBytes(target, oldText);
+    if (c.secondLink) fs::create_hard_link(target, folder / "other.WS1");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      worksheet::SetSaveMomentHook([&c](SaveMoment m) {
+        if (m == c.moment) ::raise(SIGSTOP);
+      });
+      const auto refuse = [](const char*) {
+        errno = EACCES;
+        return -1;
+      };
+      const bool saved = c.secondLink ? newer.SaveToFile(target)
+                                      : worksheet::WriteWholeFile(target, newText, refuse) == worksheet::WriteResult::Done;
+      ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the save ended without reaching the moment";
+    const std::string reads = readBackText(c.reads);
+    EXPECT_EQ(readBack(target), reads);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(readBack(target), reads);
+    EXPECT_EQ(ReadBytes(target).substr(0, c.reads.size()), c.reads);
+    EXPECT_EQ(Names(folder).size(), c.secondLink ? 2u : 1u);
+  }
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
 }
 
 // An immutable file cannot be replaced, not even by the superuser.

@@ -6,10 +6,15 @@
 #include "util/FileHelpers.h"
 #include "util/qt/PictEncoder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace mFiles {
 namespace {
@@ -32,35 +37,46 @@ QString FilterSuffix(const FileTypeFilter& filter, const QString& nameFilter) {
   return {};
 }
 
-// Writes bytes through a temporary file that replaces the target on commit.
-bool WriteAtomically(const std::filesystem::path& file, const QImage& picture, const char* format,
-                     const QByteArray* bytes) {
+// Writes the bytes through a temporary file that replaces the target only
+// once every write, the last flush included, has reached the disk.
+bool WriteAtomically(const std::filesystem::path& file, const QByteArray& bytes) {
   QSaveFile out(ToQString(file));
   if (!out.open(QIODevice::WriteOnly)) {
     ShowFailure(file, out.errorString().toStdString());
     return false;
   }
-  if (bytes != nullptr) {
-    if (out.write(*bytes) != bytes->size()) {
-      const std::string reason = out.errorString().toStdString();
-      out.cancelWriting();
-      ShowFailure(file, reason);
-      return false;
-    }
-  } else {
-    QImageWriter writer(&out, format);
-    if (!writer.write(picture)) {
-      const std::string reason = writer.errorString().toStdString();
-      out.cancelWriting();
-      ShowFailure(file, reason);
-      return false;
-    }
+  // Qt's commit renames the file into place even when the flush it makes on
+  // closing fails (a full disk, the file-size limit), and ignores a failed
+  // sync: both are made and checked here first, so a cut picture never
+  // replaces anything.  A file system that cannot sync (EINVAL) is no failure.
+  bool written = out.write(bytes) == bytes.size() && out.flush() && out.error() == QFileDevice::NoError;
+  std::string reason = written ? std::string() : out.errorString().toStdString();
+  if (written && ::fsync(out.handle()) != 0 && errno != EINVAL) {
+    written = false;
+    reason = std::strerror(errno);
+  }
+  if (!written) {
+    out.cancelWriting();
+    ShowFailure(file, reason);
+    return false;
   }
   if (!out.commit()) {
     ShowFailure(file, out.errorString().toStdString());
     return false;
   }
   return true;
+}
+
+// The picture encoded in `format` by Qt's image writer.  The whole file is
+// made in memory: a writer that seeks (TIFF) loses the error of a write
+// that a seek flushed, which a file could then not tell.
+bool Encode(const std::filesystem::path& file, const QImage& picture, const char* format, QByteArray& bytes) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (writer.write(picture)) return true;
+  ShowFailure(file, writer.errorString().toStdString());
+  return false;
 }
 
 bool HasQtWriter(const char* format) {
@@ -124,7 +140,7 @@ bool WritePicture(const QImage& picture, const std::filesystem::path& file) {
           ShowFailure(file, e.Message);
           return false;
         }
-        return WriteAtomically(file, picture, nullptr, &bytes);
+        return WriteAtomically(file, bytes);
       }
       ShowFailure(file, (extension.empty() ? std::string("the name has no extension")
                                            : "\"" + extension + "\" is not a picture format") +
@@ -136,7 +152,8 @@ bool WritePicture(const QImage& picture, const std::filesystem::path& file) {
                       "Choose PNG, JPEG, TIFF or PICT.");
     return false;
   }
-  return WriteAtomically(file, picture, format, nullptr);
+  QByteArray bytes;
+  return Encode(file, picture, format, bytes) && WriteAtomically(file, bytes);
 }
 
 bool ExportPicture(const QImage& picture, const std::string& defaultName, QWidget* parent) {

@@ -31,8 +31,10 @@ std::filesystem::path AskPictureExportFile(const std::string& offeredName,
 
 // Writes the picture to the file in the format that the extension of its name
 // selects (see GetPictureFormatsWithExtension; ".pct" and ".pict" give PICT).
-// The file is written to a temporary file beside it and renamed over it only
-// when every write succeeded, so a failure leaves any existing file as it was.
+// The picture is encoded in memory, written to a temporary file beside the
+// file and renamed over it only when every write, the last flush and the
+// sync succeeded, so a failure (a full disk, the file-size limit) leaves any
+// existing file as it was and no temporary file behind.
 // Returns true when the file was written; otherwise shows a message (MsgBox)
 // naming the file and the reason, and returns false.  Windows metafiles
 // (".wmf", ".emf"), and formats without a writer here, are refused with a

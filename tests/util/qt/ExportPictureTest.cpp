@@ -1,6 +1,7 @@
 #include "util/qt/ExportPicture.h"
 
 #include "FakeMessages.h"
+#include "FileSizeLimit.h"
 #include "platform/RuntimeException.h"
 #include "platform/qt/FileDialogFilter.h"
 #include "util/qt/PictEncoder.h"
@@ -17,11 +18,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,62 @@ TEST_F(ExportPictureTest, PictureTooWideForPictShowsAMessage) {
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_TRUE(Contains(messages_.shown[0], "too large for a PICT file")) << messages_.shown[0];
   EXPECT_FALSE(fs::exists(file));
+}
+
+// Noise, which no format squeezes much.
+QImage NoisyPicture(int side) {
+  QImage image(side, side, QImage::Format_RGB32);
+  std::uint32_t r = 12345;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      r = r * 1664525u + 1013904223u;
+      image.setPixel(x, y, qRgb((r >> 24) & 255, (r >> 16) & 255, (r >> 8) & 255));
+    }
+  return image;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Saved over an existing picture under a file-size limit that the new one
+// passes (a full disk stops it the same way), the save is said to have
+// failed, and the old picture stays byte for byte with no other file beside
+// it.  A picture smaller than Qt's write buffer meets the limit only in the
+// last flush, the one Qt's commit does not check; a larger one earlier.
+TEST_F(ExportPictureTest, APictureCutShortByTheFileSizeLimitLeavesTheOldOne) {
+  constexpr qint64 kQtWriteBuffer = 16384;
+  for (const char* name : {"view.png", "view.jpg", "view.tif", "view.pct"}) {
+    for (const int side : {40, 200}) {
+      const bool lastFlush = side == 40;
+      SCOPED_TRACE(std::string(name) + (lastFlush ? ", in the last flush" : ", in a write"));
+      const QImage picture = NoisyPicture(side);
+      const fs::path measured = In("measured " + std::to_string(side) + " " + name);
+      ASSERT_TRUE(mFiles::WritePicture(picture, measured));  // also loads the writer here, not in the child
+      const qint64 size = ReadAll(measured).size();
+      ASSERT_EQ(size < kQtWriteBuffer, lastFlush) << size << " bytes";
+
+      const fs::path folder = In(std::to_string(side) + " " + name);
+      fs::create_directories(folder);
+      const fs::path file = folder / name;
+      ASSERT_TRUE(mFiles::WritePicture(ViewPicture(), file));
+      const QByteArray old = ReadAll(file);
+
+      const int code = testsupport::UnderFileSizeLimit(static_cast<rlim_t>(size / 2), [&] {
+        messages_.shown.clear();
+        if (mFiles::WritePicture(picture, file)) return 10;
+        const std::string said = "The picture could not be saved as \"" + file.string() + "\": ";
+        return messages_.shown.size() == 1 && messages_.shown[0].rfind(said, 0) == 0 ? 0 : 11;
+      });
+      EXPECT_EQ(code, 0) << "10: said to be saved, 11: not said as a failure, -1: ended by a signal";
+      EXPECT_EQ(ReadAll(file), old);
+      EXPECT_EQ(Names(folder), std::vector<std::string>{name});
+    }
+  }
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ExportPictureTest, NullPictureIsANilObject) {
