@@ -9,6 +9,10 @@
 // Each run prints how many actions of each kind it carried out; a run fails
 // when a check of it fails or when an option asked for did nothing.  A
 // failing run prints its seed, how to run it alone, and its action log.
+// Every run works in a folder of its own below the system's temporary
+// folder (its files, preferences, temporary files and Qt's runtime files),
+// removed once it has passed; the controller's folder goes at the end when
+// every run passed.
 #include "Monkey.h"
 
 #include "../import/WSTestSupport.h"
