@@ -1349,13 +1349,13 @@ private:
   }
 
   // A Redraw that computes long enough for its sheet to show, where the
-  // user then acts during it: a range of about kWorkSpheres[level] spheres
-  // on every axis, then the unit cell again; the next level's when the user
-  // did not get to act during either (a quicker machine).  The first level
-  // is the most spheres drawn in full detail, the most work for each; the
-  // later ones draw more in less detail.
+  // user then acts during it: a range of about kWorkSpheres spheres on every
+  // axis (nearly the most drawn in full detail: more are drawn in less
+  // detail, and take less time), then the unit cell again; up to kWorkTries
+  // times, until the user got to act during one of them.
   void WorkingRedraw(wConfig::wConfig& c) {
-    static constexpr int kWorkSpheres[] = {45000, 180000, 400000};
+    constexpr int kWorkSpheres = 45000;
+    constexpr int kWorkTries = 4;
     ModelOpenGL* scene = c.TargetModel;
     if (!scene || !Usable(c.pbDraw)) return;
     // The spheres of one cell: from the last of these Redraws, else from
@@ -1367,7 +1367,7 @@ private:
                                                 scene->Range[static_cast<std::size_t>(2 * axis)])));
       m_perCell = std::max(1.0, double(scene->RenderAtoms().size()) / volume);
     }
-    const int spheres = kWorkSpheres[m_workLevel];
+    const int spheres = kWorkSpheres;
     const double upper = std::max(1.0, std::round(std::cbrt(spheres / m_perCell) * 10) / 10);
     const QString top = QString::number(upper, 'f', 1);
     QPointer<wConfig::wConfig> settings(&c);
@@ -1385,14 +1385,10 @@ private:
                  QStringLiteral("range field %1 back").arg(k));
       Redraw(c, "Redraw over the unit cell again");
     }
-    if (!clicked || !NeedsDuringJob(Kind::JobRedrawWork)) return;
-    if (m_workLevel + 1 < static_cast<int>(std::size(kWorkSpheres))) {
-      ++m_workLevel;
-    } else {
-      m_redrawTooQuick = true;
-      Log(QStringLiteral("no Redraw of up to about %1 spheres lasted until the user acted: this machine draws "
-                         "them too quickly").arg(spheres));
-    }
+    if (!clicked || !NeedsDuringJob(Kind::JobRedrawWork) || ++m_workTries < kWorkTries) return;
+    m_redrawTooQuick = true;
+    Log(QStringLiteral("none of %1 Redraws of about %2 spheres lasted until the user acted: this machine draws "
+                       "them too quickly").arg(kWorkTries).arg(spheres));
   }
 
   void ResizeWindow(QWidget& w) {
@@ -1503,9 +1499,9 @@ private:
   bool m_crystalSeen = false;
   // A Redraw runs (its job runs inside the click).
   bool m_redrawing = false;
-  // The size of the next Redraw meant to compute while the user acts, and
-  // whether even the largest showed no sheet.
-  int m_workLevel = 0;
+  // The Redraws meant to compute while the user acts, the spheres of one
+  // cell in them, and whether none lasted until the user acted.
+  int m_workTries = 0;
   double m_perCell = 0;
   bool m_redrawTooQuick = false;
   int m_step = 0;
