@@ -258,6 +258,37 @@ void WaitIfSlow(int fd) {
 
 } // namespace slowdisk
 
+// ---------------------------------------------------------- A busy machine
+
+// Other programs keep every core busy while it lives (threads that spin, as
+// many as the machine has cores, twice over), so that the program's own
+// work shares the processor as on a loaded machine and takes a while
+// however fast the machine is; the work itself is what the program always
+// does.
+class BusyMachine {
+public:
+  BusyMachine() {
+    const unsigned n = 2 * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned k = 0; k < n; ++k)
+      m_threads.emplace_back([this] {
+        std::uint64_t x = 1;
+        while (!m_stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        m_sink.fetch_add(x, std::memory_order_relaxed);
+      });
+  }
+  ~BusyMachine() {
+    m_stop = true;
+    for (std::thread& t : m_threads) t.join();
+  }
+  BusyMachine(const BusyMachine&) = delete;
+  BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<std::uint64_t> m_sink{0};
+  std::vector<std::thread> m_threads;
+};
+
 // ---------------------------------------------------------------- Windows
 
 // The window a widget lies on and the windows that window lies on, nearest
@@ -506,8 +537,8 @@ private:
   bool NeedsHugeRange() const { return Counted(Kind::HugeRefused) == 0; }
   // Each is owed where the run can do it: a slow load where a model can be
   // loaded (in suite mode, once the worksheet has been shown), a range
-  // refused or a Redraw that computes for a crystal (unless no Redraw up to
-  // the largest that the run tries showed its sheet on this machine).
+  // refused or a Redraw that computes for a crystal (unless none of the
+  // Redraws the run tries lasted until the user acted: a quick machine).
   bool CanLoad() const { return m_standAlone || m_modelShown; }
   bool CanRedraw() const { return m_standAlone || m_crystalSeen; }
   bool LoadWorkOwed() const { return m_options.duringJobs && CanLoad() && NeedsDuringJob(Kind::JobLoadWork); }
@@ -1351,15 +1382,24 @@ private:
   // A Redraw that computes long enough for its sheet to show, where the
   // user then acts during it: a range of about kWorkSpheres spheres on every
   // axis (nearly the most drawn in full detail: more are drawn in less
-  // detail, and take less time), then the unit cell again; up to kWorkTries
-  // times, until the user got to act during one of them.
+  // detail, and take less time) while the machine is busy, then the unit
+  // cell again; up to kWorkTries times, until the user got to act during
+  // one of them.
   void WorkingRedraw(wConfig::wConfig& c) {
     constexpr int kWorkSpheres = 45000;
-    constexpr int kWorkTries = 4;
+    constexpr int kWorkTries = 6;
     ModelOpenGL* scene = c.TargetModel;
     if (!scene || !Usable(c.pbDraw)) return;
     // The spheres of one cell: from the last of these Redraws, else from
-    // those drawn over the range now (which counts the atoms on the faces).
+    // those drawn over the range now (which counts the atoms on the faces);
+    // with none drawn now, the unit cell is drawn first.
+    if (m_perCell <= 0 && scene->RenderAtoms().empty()) {
+      for (int k = 0; k < 6; ++k)
+        TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
+                 QStringLiteral("range field %1 (the unit cell)").arg(k));
+      Redraw(c, "Redraw over the unit cell");
+      return;
+    }
     if (m_perCell <= 0) {
       double volume = 1;
       for (int axis = 0; axis < 3; ++axis)
@@ -1375,10 +1415,21 @@ private:
     for (int k = 0; k < 6; ++k)
       TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? top : QStringLiteral("0"),
                QStringLiteral("range field %1 (a Redraw that computes)").arg(k));
-    const bool clicked =
-        Redraw(c, QStringLiteral("Redraw over 0 to %1 on every axis (about %2 spheres)").arg(top).arg(spheres));
-    if (ModelOpenGL* now = ShownModel(wModelViewOpenGL::Existing()); clicked && now == scene && std::abs(scene->Range[1] - upper) < 0.01)
-      m_perCell = std::max(1.0, double(scene->RenderAtoms().size()) / (upper * upper * upper));
+    // The user looks at the fields before the click: what they asked to be
+    // repainted is painted first, not while the Redraw computes (a software
+    // renderer that competes with the Redraw's threads may take longer than
+    // the whole Redraw, and its sheet then never shows).
+    QCoreApplication::processEvents();
+    bool clicked = false;
+    {
+      Log("the machine is busy with other programs");
+      const BusyMachine busy;
+      clicked =
+          Redraw(c, QStringLiteral("Redraw over 0 to %1 on every axis (about %2 spheres)").arg(top).arg(spheres));
+    }
+    const bool built = clicked && ShownModel(wModelViewOpenGL::Existing()) == scene &&
+                       std::abs(scene->Range[1] - upper) < 0.01;
+    if (built) m_perCell = std::max(1.0, double(scene->RenderAtoms().size()) / (upper * upper * upper));
     if (settings) {
       for (int k = 0; k < 6; ++k)
         TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
