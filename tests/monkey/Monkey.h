@@ -69,8 +69,8 @@ struct Options {
 // name, and so the window's title).  Its file lies as on a slow disk: the
 // first read of it waits until the user has done on its sheet what the run
 // means to do there, so that the sheet shows however fast the machine is;
-// each later read is slow too, so that the load goes on, past its first
-// read, with its sheet up.  The file spans a few of the reader's windows.
+// each later read is slow too (the file spans two of the reader's windows),
+// so that the load goes on, past its first read, with its sheet up.
 inline constexpr int kLargeModelGrid = 20;
 inline constexpr const char* kLargeModelName = "monkey_large_model";
 inline constexpr const char* kLargeModelFile = "large_model.cif";

@@ -87,7 +87,7 @@ void PrepareFiles(const fs::path& dir, std::uint64_t seed) {
 
   // The large model: atoms on a grid in a P 1 cell, 3 A apart, with the
   // occupancies and displacements a refined structure lists (its file is
-  // read as from a slow disk, see MonkeyRun.cpp; it spans a few of the
+  // read as from a slow disk, see MonkeyRun.cpp; it spans two of the
   // reader's windows, so that its load reads on past the first).
   constexpr int kGrid = kLargeModelGrid;
   std::ostringstream cif;
