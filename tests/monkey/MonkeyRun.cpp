@@ -62,6 +62,7 @@
 #include <execinfo.h>
 #include <xcb/xcb.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace monkey {
@@ -260,16 +261,25 @@ void WaitIfSlow(int fd) {
 
 // ---------------------------------------------------------- A busy machine
 
-// Other programs keep every core busy while it lives (threads that spin, as
-// many as the machine has cores, twice over), so that the program's own
-// work shares the processor as on a loaded machine and takes a while
-// however fast the machine is; the work itself is what the program always
-// does.
+// Other programs keep the machine busy while it lives: the program has one
+// core left (every thread of this process runs on one core, those started
+// meanwhile too), which it shares with kSpinners threads that spin, so that
+// its own work takes a while however fast the machine is.  The work itself
+// is what the program always does.
 class BusyMachine {
 public:
   BusyMachine() {
-    const unsigned n = 2 * std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned k = 0; k < n; ++k)
+    if (sched_getaffinity(0, sizeof m_saved, &m_saved) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &m_saved)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    m_pinned = true;
+    PinAll(one);
+    for (int k = 0; k < kSpinners; ++k)
       m_threads.emplace_back([this] {
         std::uint64_t x = 1;
         while (!m_stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -279,11 +289,23 @@ public:
   ~BusyMachine() {
     m_stop = true;
     for (std::thread& t : m_threads) t.join();
+    if (m_pinned) PinAll(m_saved);
   }
   BusyMachine(const BusyMachine&) = delete;
   BusyMachine& operator=(const BusyMachine&) = delete;
 
 private:
+  static constexpr int kSpinners = 8;
+  // Every thread of this process on the cores of `set`.
+  static void PinAll(const cpu_set_t& set) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+      sched_setaffinity(tid, sizeof set, &set);
+    }
+  }
+
+  cpu_set_t m_saved{};
+  bool m_pinned = false;
   std::atomic<bool> m_stop{false};
   std::atomic<std::uint64_t> m_sink{0};
   std::vector<std::thread> m_threads;
@@ -1387,7 +1409,7 @@ private:
   // one of them.
   void WorkingRedraw(wConfig::wConfig& c) {
     constexpr int kWorkSpheres = 45000;
-    constexpr int kWorkTries = 6;
+    constexpr int kWorkTries = 8;
     ModelOpenGL* scene = c.TargetModel;
     if (!scene || !Usable(c.pbDraw)) return;
     // The spheres of one cell: from the last of these Redraws, else from
@@ -1415,10 +1437,11 @@ private:
     for (int k = 0; k < 6; ++k)
       TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? top : QStringLiteral("0"),
                QStringLiteral("range field %1 (a Redraw that computes)").arg(k));
-    // The user looks at the fields before the click: what they asked to be
-    // repainted is painted first, not while the Redraw computes (a software
-    // renderer that competes with the Redraw's threads may take longer than
-    // the whole Redraw, and its sheet then never shows).
+    // The user leaves the fields and looks at them before the click: what
+    // that has the view repaint is painted first, not while the Redraw
+    // computes (a software renderer that competes with the Redraw's threads
+    // may take longer than the whole Redraw, and its sheet then never shows).
+    c.pbDraw->setFocus();
     QCoreApplication::processEvents();
     bool clicked = false;
     {
