@@ -11,7 +11,7 @@
 #            action is on (--all)
 # The seeds begin at $SEED (1000 unless set); each failing seed is printed
 # with the command that runs it again, its action log and the sanitizer's
-# report.  Exits 1 when a run failed.
+# report.  Exits 1 when a run failed.  See tests/monkey/README.md.
 #
 # Leaks are not checked: Mesa and Qt keep allocations until the process
 # ends, which LeakSanitizer would report (ASAN_OPTIONS=detect_leaks=0).
@@ -36,11 +36,16 @@ CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" --target lumivane_monkey suite_resources --parallel "${JOBS:-4}"
 
 xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+# Nothing goes to the system's temporary folder: the pipe lies in the build.
+fifo="$build/xvfb-display-$$.fifo"
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -f "$fifo"
+}
 trap cleanup EXIT
 if [ -z "${MONKEY_DISPLAY:-}" ]; then
   # Xvfb picks a free display itself and writes its number once it is ready.
-  fifo=$(mktemp -u)
+  rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!

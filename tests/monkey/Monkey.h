@@ -18,7 +18,9 @@
 // a job closes once the job has ended, input to the windows a sheet blocks
 // does nothing, a load cancelled while a model is shown keeps that model,
 // and a range too large for memory is refused.  It counts its actions by
-// kind and fails when an option asked for did nothing.
+// kind, and those during jobs by what the job was doing (a read held back,
+// a load past its first read, a Redraw computing), and fails when an option
+// asked for did nothing.  See README.md beside this file.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -38,8 +40,9 @@ struct Options {
   // sheet blocks, with what a user can send them: the window system's close
   // (which is carried out once the job has ended), the menus' shortcuts and
   // clicks (which do nothing while the job runs), and files handed to the
-  // program (opened after the job).  The run opens the large model, whose
-  // sheets show.
+  // program (opened after the job).  The run does so during a load past its
+  // first read (it opens the large model, whose sheets show) and during a
+  // Redraw that computes (over a range large enough for its sheet to show).
   bool duringJobs = false;
   // Cancel as often on the sheets of a load as on the others (a load
   // cancelled while a model is shown keeps that model); Cancel during the
@@ -65,7 +68,9 @@ struct Options {
 // atoms on a kLargeModelGrid^3 grid (kLargeModelName is its data block's
 // name, and so the window's title).  Its file lies as on a slow disk: the
 // first read of it waits until the user has done on its sheet what the run
-// means to do there, so that the sheet shows however fast the machine is.
+// means to do there, so that the sheet shows however fast the machine is;
+// each later read is slow too (the file spans two of the reader's windows),
+// so that the load goes on, past its first read, with its sheet up.
 inline constexpr int kLargeModelGrid = 20;
 inline constexpr const char* kLargeModelName = "monkey_large_model";
 inline constexpr const char* kLargeModelFile = "large_model.cif";

@@ -9,6 +9,10 @@
 // Each run prints how many actions of each kind it carried out; a run fails
 // when a check of it fails or when an option asked for did nothing.  A
 // failing run prints its seed, how to run it alone, and its action log.
+// Every run works in a folder of its own below the system's temporary
+// folder (its files, preferences, temporary files and Qt's runtime files),
+// removed once it has passed; the controller's folder goes at the end when
+// every run passed.
 #include "Monkey.h"
 
 #include "../import/WSTestSupport.h"
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -80,8 +85,10 @@ void PrepareFiles(const fs::path& dir, std::uint64_t seed) {
 
   Write(files / "notes.txt", "not a picture\n");
 
-  // The large model: atoms on a grid in a P 1 cell, 3 A apart (its file is
-  // read as from a slow disk, see MonkeyRun.cpp).
+  // The large model: atoms on a grid in a P 1 cell, 3 A apart, with the
+  // occupancies and displacements a refined structure lists (its file is
+  // read as from a slow disk, see MonkeyRun.cpp; it spans two of the
+  // reader's windows, so that its load reads on past the first).
   constexpr int kGrid = kLargeModelGrid;
   std::ostringstream cif;
   cif << "data_" << kLargeModelName << "\n"
@@ -90,7 +97,8 @@ void PrepareFiles(const fs::path& dir, std::uint64_t seed) {
       << "_symmetry_space_group_name_H-M 'P 1'\n"
       << "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
       << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-         "_atom_site_fract_z\n";
+         "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n";
+  cif << std::fixed << std::setprecision(8);
   static const char* const elements[] = {"Na", "Cl", "K", "Br"};
   int label = 0;
   for (int i = 0; i < kGrid; ++i)
@@ -98,7 +106,7 @@ void PrepareFiles(const fs::path& dir, std::uint64_t seed) {
       for (int k = 0; k < kGrid; ++k) {
         const char* e = elements[(i + j + k) % 4];
         cif << e << ++label << ' ' << e << ' ' << (i + 0.5) / kGrid << ' ' << (j + 0.5) / kGrid << ' '
-            << (k + 0.5) / kGrid << '\n';
+            << (k + 0.5) / kGrid << " 1.0000 0.0" << 100 + (i + j + k) % 50 << " Uiso\n";
       }
   Write(files / kLargeModelFile, cif.str());
 }
@@ -179,19 +187,46 @@ std::string SelfPath() {
   return buffer;
 }
 
-// Starts one run in a process of its own, its output into `log`; waits for
-// it at most `seconds`.  Returns the wait status, or -1 when it was killed
-// for taking too long.
-int RunChild(const std::vector<std::string>& arguments, const fs::path& log, int seconds) {
+// The folders of a run's temporary files and of Qt's runtime files, inside
+// the run's own folder: a run leaves nothing in the system's temporary
+// folder.
+const char* const kRunFolders[][2] = {{"TMPDIR", "tmp"}, {"XDG_RUNTIME_DIR", "runtime"}};
+
+// The environment of a run: the controller's, with those folders.
+std::vector<std::string> RunEnvironment(const fs::path& dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const auto& [name, folder] : kRunFolders) replaced |= entry.rfind(std::string(name) + "=", 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [name, folder] : kRunFolders) {
+    fs::create_directories(dir / folder);
+    // Qt takes a runtime folder that only its owner may enter.
+    fs::permissions(dir / folder, fs::perms::owner_all, fs::perm_options::replace);
+    env.push_back(std::string(name) + "=" + (dir / folder).string());
+  }
+  return env;
+}
+
+// Starts one run in a process of its own, in the environment `env`, its
+// output into `log`; waits for it at most `seconds`.  Returns the wait
+// status, or -1 when it was killed for taking too long.
+int RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& env, const fs::path& log,
+             int seconds) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
@@ -343,7 +378,11 @@ int main(int argc, char** argv) {
 
     const fs::path log = run.dir / "run.log";
     const auto started = std::chrono::steady_clock::now();
-    const int status = RunChild(args, log, o.runSeconds + 30);
+    const int status = RunChild(args, RunEnvironment(run.dir), log, o.runSeconds + 30);
+    for (const auto& [name, folder] : kRunFolders) {
+      std::error_code ec;
+      fs::remove_all(run.dir / folder, ec);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string problem;
     if (status != 0) {

@@ -62,6 +62,7 @@
 #include <execinfo.h>
 #include <xcb/xcb.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace monkey {
@@ -181,19 +182,22 @@ extern "C" void PrintStackAndDie(int signal) {
 // ------------------------------------------------------------- A slow disk
 
 // The large model's file, and in suite mode the worksheet's atom database,
-// lie as on a slow disk (a network share, say): once armed for a file, the
-// first read of it on a worker thread waits until the run releases it
+// lie as on a slow disk (a network share, say).  Once armed for a file, the
+// first read of it on a worker thread waits until the run lets it arrive
 // (having done what it meant to do on the load's sheet), or kHoldMs at
-// most.  The reads go through the C library's fread and pread, which this
+// most; every later read of it then takes kLaterReadMs, so that the load
+// goes on past its first read, reading and parsing, with its sheet still
+// up.  The reads go through the C library's fread and pread, which this
 // program provides in front of the library's own.
 namespace slowdisk {
 
 constexpr int kHoldMs = 15000;
+constexpr int kLaterReadMs = 200;
 std::mutex g_mutex;
 std::condition_variable g_wake;
 std::string g_name;  // the file name armed for
 bool g_armed = false;
-bool g_holding = false;
+bool g_arrived = false;  // the first read has gone on
 std::atomic<bool> g_armedQuick{false};
 std::atomic<bool> g_holdingQuick{false};
 pthread_t g_uiThread = pthread_self();
@@ -202,20 +206,30 @@ void Arm(const std::string& name) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_name = name;
   g_armed = true;
+  g_arrived = false;
   g_armedQuick = true;
 }
 
-void Release() {
+// The held first read goes on; later reads stay slow.
+void Arrive() {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_armed = false;
-    g_armedQuick = false;
-    g_holding = false;
+    g_arrived = true;
   }
   g_wake.notify_all();
 }
 
-// A read of the large model's file is held back now.
+// The disk is quick again, and no read waits.
+void Disarm() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_armed = false;
+    g_armedQuick = false;
+  }
+  g_wake.notify_all();
+}
+
+// The first read of the armed file is held back now.
 bool Holding() { return g_holdingQuick.load(); }
 
 // The name of the file open as fd.
@@ -233,16 +247,69 @@ void WaitIfSlow(int fd) {
   const std::string name = FileName(fd);
   std::unique_lock<std::mutex> lock(g_mutex);
   if (!g_armed || name != g_name) return;
-  g_armed = false;
-  g_armedQuick = false;
-  g_holding = true;
+  if (g_arrived) {
+    g_wake.wait_for(lock, std::chrono::milliseconds(kLaterReadMs), [] { return !g_armed; });
+    return;
+  }
   g_holdingQuick = true;
-  g_wake.wait_for(lock, std::chrono::milliseconds(kHoldMs), [] { return !g_holding; });
-  g_holding = false;
+  g_wake.wait_for(lock, std::chrono::milliseconds(kHoldMs), [] { return g_arrived || !g_armed; });
+  g_arrived = true;
   g_holdingQuick = false;
 }
 
 } // namespace slowdisk
+
+// ---------------------------------------------------------- A busy machine
+
+// Other programs keep the machine busy while it lives: the program has one
+// core left (every thread of this process runs on one core, those started
+// meanwhile too), which it shares with kSpinners threads that spin, so that
+// its own work takes a while however fast the machine is.  The work itself
+// is what the program always does.
+class BusyMachine {
+public:
+  BusyMachine() {
+    if (sched_getaffinity(0, sizeof m_saved, &m_saved) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &m_saved)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    m_pinned = true;
+    PinAll(one);
+    for (int k = 0; k < kSpinners; ++k)
+      m_threads.emplace_back([this] {
+        std::uint64_t x = 1;
+        while (!m_stop.load(std::memory_order_relaxed)) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        m_sink.fetch_add(x, std::memory_order_relaxed);
+      });
+  }
+  ~BusyMachine() {
+    m_stop = true;
+    for (std::thread& t : m_threads) t.join();
+    if (m_pinned) PinAll(m_saved);
+  }
+  BusyMachine(const BusyMachine&) = delete;
+  BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+  static constexpr int kSpinners = 8;
+  // Every thread of this process on the cores of `set`.
+  static void PinAll(const cpu_set_t& set) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+      sched_setaffinity(tid, sizeof set, &set);
+    }
+  }
+
+  cpu_set_t m_saved{};
+  bool m_pinned = false;
+  std::atomic<bool> m_stop{false};
+  std::atomic<std::uint64_t> m_sink{0};
+  std::vector<std::thread> m_threads;
+};
 
 // ---------------------------------------------------------------- Windows
 
@@ -317,6 +384,10 @@ enum class Kind {
   JobShortcut,     // during a job: a menu shortcut
   JobClick,        // during a job: a click on a window the sheet blocks
   JobFile,         // during a job: a file handed to the program
+  // Each of those again by what the job was doing when it came:
+  JobHeld,         //   a load whose first read was held back by the slow disk
+  JobLoadWork,     //   a load past its first read (reading and building on)
+  JobRedrawWork,   //   a Redraw computing its atoms and draw data
   ClosedAfterJob,  // a window closed during a job was closed once the job had ended
   ModelKept,       // a load cancelled while a model was shown left that model shown
   HugeRefused,     // a range far too large on every axis was refused
@@ -325,6 +396,8 @@ enum class Kind {
 const char* const kKindNames[] = {"sheet steps",          "Cancel",          "Escape",
                                   "loads cancelled",      "slow loads",     "job: window close",
                                   "job: shortcut",        "job: click",      "job: file",
+                                  "job: while a read was held", "job: during a load past its first read",
+                                  "job: during a Redraw",
                                   "closed after the job", "model kept",      "huge range refused"};
 static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::Count));
 
@@ -419,7 +492,7 @@ public:
     QCoreApplication::instance()->installNativeEventFilter(&m_closeRequests);
   }
   ~Monkey() override {
-    slowdisk::Release();
+    slowdisk::Disarm();
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&m_closeRequests);
   }
 
@@ -444,8 +517,10 @@ public:
     if (m_closeAsked) Count(Kind::ClosedAfterJob);
     m_closeAsked = false;
     std::vector<std::string> failures = m_failures;
-    if (DuringJobsOwed())
-      failures.push_back("--during-jobs was asked for, but nothing was sent to a window while a sheet was up");
+    if (LoadWorkOwed())
+      failures.push_back("--during-jobs was asked for, but nothing was sent to a window during a load past its first read");
+    if (RedrawWorkOwed())
+      failures.push_back("--during-jobs was asked for, but nothing was sent to a window during a Redraw that computed");
     if (CancelLoadOwed())
       failures.push_back("--cancel-loads was asked for, but no load was cancelled while a model was shown");
     if (HugeRangeOwed())
@@ -476,24 +551,26 @@ private:
   }
 
   // What the options ask for and has not run yet: the run does it first.
-  bool NeedsDuringJobs() const {
-    return Counted(Kind::JobWindowClose) + Counted(Kind::JobShortcut) + Counted(Kind::JobClick) +
-               Counted(Kind::JobFile) ==
-           0;
-  }
+  // During jobs, the user acts on what blocks input while the job really
+  // works, not only while a read is held: during a load past its first read
+  // and during a Redraw that computes.
+  bool NeedsDuringJob(Kind phase) const { return Counted(phase) == 0; }
   bool NeedsCancelLoad() const { return Counted(Kind::CancelLoad) == 0; }
   bool NeedsHugeRange() const { return Counted(Kind::HugeRefused) == 0; }
   // Each is owed where the run can do it: a slow load where a model can be
   // loaded (in suite mode, once the worksheet has been shown), a range
-  // refused for a crystal.
+  // refused or a Redraw that computes for a crystal (unless none of the
+  // Redraws the run tries lasted until the user acted: a quick machine).
   bool CanLoad() const { return m_standAlone || m_modelShown; }
-  bool DuringJobsOwed() const { return m_options.duringJobs && CanLoad() && NeedsDuringJobs(); }
-  bool CancelLoadOwed() const { return m_options.cancelLoads && CanLoad() && NeedsCancelLoad(); }
-  bool HugeRangeOwed() const {
-    return m_options.hugeRanges && (m_standAlone || m_crystalSeen) && NeedsHugeRange();
+  bool CanRedraw() const { return m_standAlone || m_crystalSeen; }
+  bool LoadWorkOwed() const { return m_options.duringJobs && CanLoad() && NeedsDuringJob(Kind::JobLoadWork); }
+  bool RedrawWorkOwed() const {
+    return m_options.duringJobs && CanRedraw() && !m_redrawTooQuick && NeedsDuringJob(Kind::JobRedrawWork);
   }
-  bool NeedsLargeModel() const { return DuringJobsOwed() || CancelLoadOwed(); }
-  bool Owed() const { return NeedsLargeModel() || HugeRangeOwed(); }
+  bool CancelLoadOwed() const { return m_options.cancelLoads && CanLoad() && NeedsCancelLoad(); }
+  bool HugeRangeOwed() const { return m_options.hugeRanges && CanRedraw() && NeedsHugeRange(); }
+  bool NeedsLargeModel() const { return LoadWorkOwed() || CancelLoadOwed(); }
+  bool Owed() const { return NeedsLargeModel() || HugeRangeOwed() || RedrawWorkOwed(); }
   // Until then nothing that may end the program is chosen, and no file that
   // may not open is opened while nothing is shown (a failed load then ends
   // the program as well).
@@ -570,7 +647,7 @@ private:
 
   // After the last step: close everything until the program ends.
   void End() {
-    slowdisk::Release();
+    slowdisk::Disarm();
     if (QWidget* popup = QApplication::activePopupWidget()) {
       Log("end: Escape on the pop-up");
       QTest::keyClick(popup, Qt::Key_Escape);
@@ -630,21 +707,25 @@ private:
   // ---- While a sheet is up ----
   void ActOnSheet(platform::ProgressSheet* sheet) {
     Count(Kind::SheetStep);
-    // The large model's file comes once the user has done here what the
-    // run means to do on its sheet, and a few steps more.
-    if (slowdisk::Holding() && !DuringJobsOwed() && !(CancelLoadOwed() && m_load.shownBefore) &&
-        ++m_heldSteps > m_holdFor) {
-      Log("the slow file arrives");
-      slowdisk::Release();
+    // The slow file's first read comes after a few steps on its sheet (once
+    // the user has acted there, when acting during jobs); its later reads
+    // stay slow, so that the load goes on with its sheet up.
+    if (slowdisk::Holding() && ++m_heldSteps > m_holdFor &&
+        !(m_options.duringJobs && NeedsDuringJob(Kind::JobHeld))) {
+      Log("the slow file's first read arrives");
+      slowdisk::Arrive();
     }
     // Having closed the window, the user waits for it to go.
     if (m_closeAsked || m_depth > 6) return;
     const bool load = m_load.active;
     // What an option asks for comes first, until it has run once.
-    if (m_options.duringJobs && (NeedsDuringJobs() || Chance(0.35))) {
+    const Kind phase = JobPhase();
+    if (m_options.duringJobs && ((phase != Kind::Count && NeedsDuringJob(phase)) || Chance(0.35))) {
       DuringJob(sheet);
       return;
     }
+    // A load still owes its work past the first read: no Cancel before.
+    if (load && slowdisk::Holding() && LoadWorkOwed()) return;
     if (m_options.cancelLoads && NeedsCancelLoad() && load && m_load.shownBefore) {
       CancelSheet(sheet, Chance(0.3));
       return;
@@ -715,12 +796,32 @@ private:
     }
   }
 
+  // What the job whose sheet is up is doing: its load's first read is held
+  // back (JobHeld), its load goes on past that read (JobLoadWork), or a
+  // Redraw computes (JobRedrawWork); Kind::Count for another job.
+  Kind JobPhase() const {
+    if (slowdisk::Holding()) return Kind::JobHeld;
+    if (m_redrawing) return Kind::JobRedrawWork;
+    if (m_load.active) return Kind::JobLoadWork;
+    return Kind::Count;
+  }
+  // An action during a job: logged and counted by its kind and by what the
+  // job was doing when it came.
+  void DuringJobAction(const QString& what, Kind kind) {
+    static const char* const phases[] = {"while a read is held", "during a load past its first read",
+                                         "during a Redraw"};
+    const Kind phase = JobPhase();
+    const int p = static_cast<int>(phase) - static_cast<int>(Kind::JobHeld);
+    Log(QStringLiteral("during a job (%1): ").arg(phase == Kind::Count ? "another job" : phases[p]) + what);
+    Count(kind);
+    if (phase != Kind::Count) Count(phase);
+  }
+
   // Sends input to the windows the sheet blocks, and checks that none of it
   // reached them while the sheet was up.
   void SendWhileBlocked(platform::ProgressSheet* sheet, const QString& what, Kind kind,
                         const std::function<void()>& send) {
-    Log("during a job: " + what);
-    Count(kind);
+    DuringJobAction(what, kind);
     QString reached;
     {
       BlockedInputWatch watch(sheet);
@@ -775,8 +876,7 @@ private:
     const QString name = Name(target);
     const auto id = static_cast<std::uint32_t>(target->winId());
     const bool main = target == wModelViewOpenGL::Existing();
-    Log("during a job: the window system closes " + name);
-    Count(Kind::JobWindowClose);
+    DuringJobAction("the window system closes " + name, Kind::JobWindowClose);
     m_closeRequests.Forget();
     if (!uitest::CloseWindow(static_cast<std::uint64_t>(id))) {
       Fail("the display cannot be opened to send a close");
@@ -878,7 +978,7 @@ private:
   // checked.  False while the user waits for one (a close asked for during
   // the job), doing nothing else.
   bool AfterJobs() {
-    slowdisk::Release();
+    slowdisk::Disarm();
     if (m_load.active) CheckLoad();
     // The close runs from the event loop once the job has ended: a few
     // quiet steps give it every chance.
@@ -1221,20 +1321,21 @@ private:
       Drop(OneOf(m_good));
       return true;
     }
-    if (HugeRangeOwed()) {
+    if (HugeRangeOwed() || RedrawWorkOwed()) {
       ModelOpenGL* scene = ShownModel(w);
       const bool crystal = scene && !scene->Atoms.empty() && (!scene->WorkSheet1 || scene->WorkSheet1->m_isCrystal);
       if (!crystal) {
         if (!m_standAlone) return false;
         Drop(OneOf(m_good));
         return true;
-    }
+      }
       wConfig::wConfig* settings = wConfig::ConfigWindowOf(*scene);
       if (!settings || !Usable(settings)) return TriggerMenu("ViewViewOption");
-      HugeRange(*settings);
+      if (HugeRangeOwed()) HugeRange(*settings);
+      else WorkingRedraw(*settings);
       return true;
     }
-    if (NeedsLargeModel() && Counted(Kind::SlowLoad) < 4) {
+    if (NeedsLargeModel() && Counted(Kind::SlowLoad) < 6) {
       // Stand-alone, the large model; in suite mode every file handed over
       // loads the suite's worksheet again, its atom database read slowly.
       const fs::path file = m_standAlone ? m_large : OneOf(m_good);
@@ -1247,7 +1348,7 @@ private:
       Log(QString::fromStdString("the disk of " + slow + " is slow"));
       slowdisk::Arm(slow);
       Drop(file);
-      slowdisk::Release();
+      slowdisk::Disarm();
       return true;
     }
     return false;
@@ -1275,12 +1376,93 @@ private:
       }
     m_expectRefusal = true;
     m_refusalSeen = false;
-    const bool clicked = ClickButton(c.pbDraw, "Redraw with a range too large for memory on every axis");
+    const bool clicked = Redraw(c, "Redraw with a range too large for memory on every axis");
     m_expectRefusal = false;
     if (clicked && !m_refusalSeen) Fail("Redraw with a range too large for memory on every axis was not refused");
     for (int k = 0; k < 6; ++k)
       TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
                QStringLiteral("range field %1 back").arg(k));
+  }
+
+  // Redraw (the button, or Return in a range field): the whole job runs
+  // inside the click, and the user's steps on its sheets with it.
+  bool Redraw(wConfig::wConfig& c, const QString& what, bool byReturn = false) {
+    const bool outer = m_redrawing;
+    m_redrawing = true;
+    bool done = false;
+    if (!byReturn) {
+      done = ClickButton(c.pbDraw, what);
+    } else if (QLineEdit* field = c.efRange[static_cast<std::size_t>(Pick(6))]; Usable(field)) {
+      Log(what);
+      QTest::keyClick(field, Qt::Key_Return);
+      done = true;
+    }
+    m_redrawing = outer;
+    return done;
+  }
+
+  // A Redraw that computes long enough for its sheet to show, where the
+  // user then acts during it: a range of about kWorkSpheres spheres on every
+  // axis (nearly the most drawn in full detail: more are drawn in less
+  // detail, and take less time) while the machine is busy, then the unit
+  // cell again; up to kWorkTries times, until the user got to act during
+  // one of them.
+  void WorkingRedraw(wConfig::wConfig& c) {
+    constexpr int kWorkSpheres = 45000;
+    constexpr int kWorkTries = 8;
+    ModelOpenGL* scene = c.TargetModel;
+    if (!scene || !Usable(c.pbDraw)) return;
+    // The spheres of one cell: from the last of these Redraws, else from
+    // those drawn over the range now (which counts the atoms on the faces);
+    // with none drawn now, the unit cell is drawn first.
+    if (m_perCell <= 0 && scene->RenderAtoms().empty()) {
+      for (int k = 0; k < 6; ++k)
+        TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
+                 QStringLiteral("range field %1 (the unit cell)").arg(k));
+      Redraw(c, "Redraw over the unit cell");
+      return;
+    }
+    if (m_perCell <= 0) {
+      double volume = 1;
+      for (int axis = 0; axis < 3; ++axis)
+        volume *= std::max(0.5, double(std::abs(scene->Range[static_cast<std::size_t>(2 * axis + 1)] -
+                                                scene->Range[static_cast<std::size_t>(2 * axis)])));
+      m_perCell = std::max(1.0, double(scene->RenderAtoms().size()) / volume);
+    }
+    const int spheres = kWorkSpheres;
+    const double upper = std::max(1.0, std::round(std::cbrt(spheres / m_perCell) * 10) / 10);
+    const QString top = QString::number(upper, 'f', 1);
+    QPointer<wConfig::wConfig> settings(&c);
+    TypeInto(c.efScale, QStringLiteral("1"), "scale field");
+    for (int k = 0; k < 6; ++k)
+      TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? top : QStringLiteral("0"),
+               QStringLiteral("range field %1 (a Redraw that computes)").arg(k));
+    // The user leaves the fields and looks at them before the click: what
+    // that has the view repaint is painted first, not while the Redraw
+    // computes (a software renderer that competes with the Redraw's threads
+    // may take longer than the whole Redraw, and its sheet then never shows).
+    c.pbDraw->setFocus();
+    QCoreApplication::processEvents();
+    bool clicked = false;
+    {
+      Log("the machine is busy with other programs");
+      const BusyMachine busy;
+      clicked =
+          Redraw(c, QStringLiteral("Redraw over 0 to %1 on every axis (about %2 spheres)").arg(top).arg(spheres));
+    }
+    const bool built = clicked && ShownModel(wModelViewOpenGL::Existing()) == scene &&
+                       std::abs(scene->Range[1] - upper) < 0.01;
+    if (built) m_perCell = std::max(1.0, double(scene->RenderAtoms().size()) / (upper * upper * upper));
+    if (settings) {
+      for (int k = 0; k < 6; ++k)
+        TypeInto(c.efRange[static_cast<std::size_t>(k)], k % 2 ? QStringLiteral("1") : QStringLiteral("0"),
+                 QStringLiteral("range field %1 back").arg(k));
+      Redraw(c, "Redraw over the unit cell again");
+    }
+    if (!clicked || !NeedsDuringJob(Kind::JobRedrawWork) || ++m_workTries < kWorkTries) return;
+    m_redrawTooQuick = true;
+    Log(QStringLiteral("none of %1 Redraws of about %2 spheres lasted until the user acted: this machine draws "
+                       "them too quickly").arg(kWorkTries).arg(spheres));
   }
 
   void ResizeWindow(QWidget& w) {
@@ -1302,14 +1484,10 @@ private:
       // A new range, then Redraw (sometimes twice in quick succession).
       for (int k = 0; k < 6; ++k)
         if (Chance(0.6)) TypeInto(c.efRange[static_cast<std::size_t>(k)], RangeText(k % 2 == 1), QStringLiteral("range field %1").arg(k));
-      if (Chance(0.3)) {
-        Log("Return in a range field");
-        QTest::keyClick(c.efRange[static_cast<std::size_t>(Pick(6))], Qt::Key_Return);
-      } else {
-        ClickButton(c.pbDraw, "Redraw");
-      }
+      const bool byReturn = Chance(0.3);
+      Redraw(c, byReturn ? "Return in a range field" : "Redraw", byReturn);
     } else if (r < 10) {
-      ClickButton(c.pbDraw, "Redraw");
+      Redraw(c, "Redraw");
     } else if (r < 12) {
       const int i = Pick(4);
       TypeInto(c.efSize[static_cast<std::size_t>(i)], SizeText(), QStringLiteral("size field %1").arg(i));
@@ -1393,6 +1571,13 @@ private:
   // Whether the run can open the large model, and a crystal was shown.
   bool m_standAlone = m_options.worksheet.empty();
   bool m_crystalSeen = false;
+  // A Redraw runs (its job runs inside the click).
+  bool m_redrawing = false;
+  // The Redraws meant to compute while the user acts, the spheres of one
+  // cell in them, and whether none lasted until the user acted.
+  int m_workTries = 0;
+  double m_perCell = 0;
+  bool m_redrawTooQuick = false;
   int m_step = 0;
   int m_depth = 0;
   // The event-loop level at which each unfinished step began, outermost first.

@@ -59,7 +59,7 @@ public:
   ~ClientMessages() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type == "xcb_generic_event_t" &&
-        (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
       ++count;
     return false;
   }
@@ -300,81 +300,52 @@ TEST_F(ProgressSheetTest, CancelButtonStopsTheWorkerAndTheOwnerReturnsTrue) {
   EXPECT_EQ(VisibleSheet(), nullptr);
 }
 
-// The window system's close (the window's close button) of the window under
-// a sheet is not lost: the window stays while the job runs and closes once
-// it has ended.
+// The window system's close (a window's close button) of a window of the
+// program during a job is not lost: the window stays while the job runs and
+// closes once it has ended, whether it is the window under the sheet or
+// another one (the settings window while the main window's load runs); the
+// program's other windows stay.
 TEST_F(ProgressSheetTest, WindowClosedDuringTheJobClosesWhenTheJobEnds) {
-  std::atomic<bool> closeSent{false};
-  bool sent = false, upDuringTheJob = false;
-  ClientMessages arrived;
-  Poller poller([&] {
-    if (!sent && VisibleSheet()) {
-      sent = uitest::CloseWindow(QCoreApplication::applicationPid(), "owner");
-      return !sent;
-    }
-    // Once the window system's close has reached the program and been handled.
-    if (sent && arrived.count > 0) {
-      upDuringTheJob = parent_.isVisible() && VisibleSheet();
-      closeSent = true;
-      return true;
-    }
-    return false;
-  });
-  platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range", [&](Sheet& state) {
-    WaitFor([&] { return closeSent.load(); });
-    state.Finish();
-  });
-  EXPECT_TRUE(sent);
-  EXPECT_TRUE(upDuringTheJob);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !parent_.isVisible(); }, 5000));
-}
-
-// The window system's close requests as this process takes them in.
-class CloseMessagesSeen : public QAbstractNativeEventFilter {
-public:
-  CloseMessagesSeen() { QCoreApplication::instance()->installNativeEventFilter(this); }
-  ~CloseMessagesSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type == "xcb_generic_event_t" &&
-        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
-      ++count;
-    return false;
-  }
-  int count = 0;
-};
-
-// So is the close of another window of the program, one the sheet is not
-// over (the settings window while the main window's load runs): it closes
-// once the job has ended, and the window under the sheet stays.
-TEST_F(ProgressSheetTest, OtherWindowClosedDuringTheJobClosesWhenTheJobEnds) {
   QWidget other;
   other.resize(200, 150);
   other.setWindowTitle("other");
-  other.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-  CloseMessagesSeen seen;
-  std::atomic<bool> taken{false};
-  bool sent = false, upDuringTheJob = false;
-  Poller poller([&] {
-    if (!sent && VisibleSheet()) {
-      sent = uitest::CloseWindow(QCoreApplication::applicationPid(), "other");
-      return !sent;
+  struct Case {
+    const char* closed;  // the title of the window the window system closes
+    QWidget* window;
+    QWidget* stays;
+  };
+  const Case cases[] = {{"other", &other, &parent_}, {"owner", &parent_, &other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    for (QWidget* w : {&parent_, &other}) {
+      w->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
-    if (sent && seen.count > 0) {
-      upDuringTheJob = other.isVisible() && VisibleSheet();
-      taken = true;
-      return true;
-    }
-    return false;
-  });
-  platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range", [&](Sheet& state) {
-    WaitFor([&] { return taken.load(); });
-    state.Finish();
-  });
-  EXPECT_TRUE(sent);
-  EXPECT_TRUE(upDuringTheJob);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isVisible(); }, 5000));
-  EXPECT_TRUE(parent_.isVisible());
+    ClientMessages arrived;
+    std::atomic<bool> taken{false};
+    bool sent = false, upDuringTheJob = false;
+    Poller poller([&] {
+      if (!sent && VisibleSheet()) {
+        sent = uitest::CloseWindow(QCoreApplication::applicationPid(), c.closed);
+        return !sent;
+      }
+      // Once the window system's close has reached the program and been handled.
+      if (sent && arrived.count > 0) {
+        upDuringTheJob = c.window->isVisible() && VisibleSheet();
+        taken = true;
+        return true;
+      }
+      return false;
+    });
+    platform::RunWithProgress(platform::AsWindow(&parent_), "Create Atoms In Range", [&](Sheet& state) {
+      WaitFor([&] { return taken.load(); });
+      state.Finish();
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(upDuringTheJob);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.window->isVisible(); }, 5000));
+    EXPECT_TRUE(c.stays->isVisible());
+  }
 }
 
 TEST_F(ProgressSheetTest, CancelAfterTheLastPollPressedTwiceStillReturnsTrue) {
