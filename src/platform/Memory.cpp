@@ -4,12 +4,16 @@
 #include "platform/SystemFacts.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 
+#include <thread>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <pthread.h>
 #endif
 
 #if defined(__linux__)
@@ -58,6 +62,19 @@ std::optional<std::uint64_t> WholeCount(std::string_view text) {
   return n;
 }
 
+// The stack size of a thread started without one of its own.
+[[maybe_unused]] std::uint64_t DefaultStackSize() {
+  std::size_t size = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+#endif
+  return size > 0 ? size : std::uint64_t{8} << 20;
+}
+
 std::optional<std::uint64_t> Known(std::uint64_t value) {
   return value > 0 ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
@@ -100,9 +117,53 @@ std::string CgroupV2Path(std::string_view text) {
   return {};
 }
 
-std::optional<std::uint64_t> CgroupMemoryLimit(std::string_view text) { return WholeCount(text); }
+CgroupV1Place CgroupV1MemoryPath(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::string_view line = NextLine(text, pos);
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = controllers.find(',', from);
+      if (controllers.substr(from, comma - from) == "memory")
+        return {std::string(controllers), std::string(line.substr(second + 1))};
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+  }
+  return {};
+}
 
-std::vector<CgroupMemory> ReadCgroupMemory(const std::filesystem::path& root, std::string_view path) {
+std::optional<std::uint64_t> CgroupMemoryLimit(std::string_view text) {
+  const std::optional<std::uint64_t> limit = WholeCount(text);
+  if (limit && *limit >= (std::uint64_t{1} << 62)) return std::nullopt;  // v1's "no limit"
+  return limit;
+}
+
+std::uint64_t ReclaimableCache(std::string_view stat, bool v1) {
+  const auto value = [stat, v1](std::string_view v2Key, std::string_view v1Key) {
+    const std::string key = v1 ? "total_" + std::string(v1Key) : std::string(v2Key);
+    std::size_t pos = 0;
+    while (pos < stat.size()) {
+      const std::string_view line = NextLine(stat, pos);
+      if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ' ')
+        return WholeCount(line.substr(key.size() + 1)).value_or(0);
+    }
+    return std::uint64_t{0};
+  };
+  const std::uint64_t inactive = value("inactive_file", "inactive_file");
+  const std::uint64_t file = inactive + value("active_file", "active_file");
+  const std::uint64_t held =
+      value("file_mapped", "mapped_file") + value("file_dirty", "dirty") + value("file_writeback", "writeback");
+  return std::max(inactive, file > held ? file - held : 0);
+}
+
+std::vector<CgroupMemory> ReadCgroupMemory(const std::filesystem::path& root, std::string_view path, bool v1) {
+  const char* limitFile = v1 ? "memory.limit_in_bytes" : "memory.max";
+  const char* usageFile = v1 ? "memory.usage_in_bytes" : "memory.current";
   std::vector<CgroupMemory> limits;
   std::string level(path);
   while (!level.empty() && level.back() == '/') level.pop_back();
@@ -112,15 +173,29 @@ std::vector<CgroupMemory> ReadCgroupMemory(const std::filesystem::path& root, st
     if ((level + "/").find("/../") != std::string::npos) return limits;
     const std::filesystem::path dir = level.empty() ? root : root / level.substr(1);
     std::string max;
-    if (ReadWholeFile(dir / "memory.max", max)) {
+    if (ReadWholeFile(dir / limitFile, max)) {
       CgroupMemory m;
       m.Max = CgroupMemoryLimit(max);
-      m.Current = WholeCount(ReadText(dir / "memory.current")).value_or(0);
+      const std::uint64_t usage = WholeCount(ReadText(dir / usageFile)).value_or(0);
+      const std::uint64_t cache = ReclaimableCache(ReadText(dir / "memory.stat"), v1);
+      m.Current = usage > cache ? usage - cache : 0;
       limits.push_back(m);
     }
     if (level.empty()) return limits;
     level.erase(level.rfind('/'));
   }
+}
+
+std::vector<CgroupMemory> ReadProcessCgroups(std::string_view procSelfCgroup, const std::filesystem::path& mounts) {
+  std::vector<CgroupMemory> cgroups;
+  const std::string v2 = CgroupV2Path(procSelfCgroup);
+  if (!v2.empty()) cgroups = ReadCgroupMemory(mounts, v2);
+  const CgroupV1Place v1 = CgroupV1MemoryPath(procSelfCgroup);
+  if (!v1.Mount.empty() && v1.Mount.find('/') == std::string::npos && v1.Mount != "..") {
+    const std::vector<CgroupMemory> levels = ReadCgroupMemory(mounts / v1.Mount, v1.Path, true);
+    cgroups.insert(cgroups.end(), levels.begin(), levels.end());
+  }
+  return cgroups;
 }
 
 MemoryFacts ReadMemoryFacts() {
@@ -138,8 +213,8 @@ MemoryFacts ReadMemoryFacts() {
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
       facts.AddressLimit = static_cast<std::uint64_t>(limit.rlim_cur);
     facts.Mapped = Known(MemoryFromMeminfo(ReadText("/proc/self/status"), "VmSize"));
-    const std::string cgroup = CgroupV2Path(ReadText("/proc/self/cgroup"));
-    if (!cgroup.empty()) facts.Cgroups = ReadCgroupMemory("/sys/fs/cgroup", cgroup);
+    facts.ThreadStacks = std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultStackSize();
+    facts.Cgroups = ReadProcessCgroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
 #endif
   } catch (const std::exception&) {
     // What was read so far stands.

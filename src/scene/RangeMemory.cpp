@@ -33,8 +33,15 @@ double BytesPerRenderAtom(std::int64_t spheres) {
   const MeshDetail& first = DetailFor(kMeshDetails, spheres);
   const MeshDetail& rebuild = DetailFor(kRebuildMeshDetails, spheres);
   const double mesh = std::max(MeshBytes(first.nH, first.nV), MeshBytes(rebuild.nH, rebuild.nV));
-  const double lists = static_cast<double>(sizeof(Atom) + sizeof(Elem3D) + 3 * sizeof(Elem3D*));
-  return 1.25 * (lists + 2.0 * mesh);
+  static_assert(kSphereBytes >= sizeof(Atom) + sizeof(Elem3D) + 4 * sizeof(Elem3D*));
+  return 1.05 * (kSphereBytes + mesh);
+}
+
+double RangeBytes(double spheres) {
+  if (!(spheres > 0.0)) return 0.0;
+  const double clamped = std::min(spheres, 9.0e18);
+  const double fade = std::clamp((kDrawingFadesTo - spheres) / (kDrawingFadesTo - kDrawingFadesFrom), 0.0, 1.0);
+  return spheres * BytesPerRenderAtom(static_cast<std::int64_t>(clamped)) + kDrawingBytes * fade;
 }
 
 double EstimatedRangeAtoms(std::size_t atoms, const std::array<float, 6>& range) {
@@ -48,9 +55,7 @@ std::string RangeMemoryMessage(const std::vector<Atom>& atoms, const std::array<
   if (count == 0.0) return {};
   bool bounded = true;
   for (float v : range) bounded = bounded && std::isfinite(v);
-  const double clamped = std::min(count, 9.0e18);
-  const double needed = bounded ? count * BytesPerRenderAtom(static_cast<std::int64_t>(clamped))
-                                : std::numeric_limits<double>::infinity();
+  const double needed = bounded ? RangeBytes(count) : std::numeric_limits<double>::infinity();
   return util::MemoryRefusal("The display range", count, "atoms", needed, AvailableMemory(),
                              "The display range is unbounded.", "Please choose a smaller display range.");
 }

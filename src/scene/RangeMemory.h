@@ -1,10 +1,15 @@
 #pragma once
 // The memory check of the display-range filling: a range whose spheres
 // would not fit in the memory available is refused before anything is
-// allocated.  The spheres are counted by the filling's own rule, and each is
-// charged every byte the path from the filling to the drawn frame spends on
-// it: its render atom, its sphere and the list slots that hold it, and its
-// mesh, both in the draw arrays and in the GL buffer that a frame draws from.
+// allocated.  The spheres are counted by the filling's own rule, and the
+// estimate follows what a Redraw of the real window was measured to cost,
+// from the filling to the first frame drawn (bench/ui_range_memory): per
+// sphere its render atom, its sphere and list slots and one copy of its
+// mesh (the draw blocks are handed to GL and freed at the first frame), and
+// for a few thousand spheres the software driver's memory for the frame.
+// Under an address-space limit the threads' stacks are kept out of the
+// room (util::MemoryBudget); the heap arenas that new threads reserve are
+// not needed (the allocator falls back on the arenas it has).
 #include "crystal/Atom.h"
 #include "util/MemoryBudget.h"
 
@@ -17,11 +22,11 @@
 
 namespace scene {
 
-// The sizes the sphere meshes are built with: per vertex a position, a
-// normal and a colour of three floats each, per triangle three 32-bit
-// vertex numbers.  The renderer's tests check that its own layout needs no
-// more than these.
-inline constexpr std::size_t kMeshBytesPerVertex = 3 * 3 * sizeof(float);
+// The sizes the sphere meshes are built with: per vertex a position of
+// three floats, a normal of four 16-bit values and a colour of four bytes,
+// per triangle three 32-bit vertex numbers.  The renderer's tests check that
+// its own layout needs no more than these.
+inline constexpr std::size_t kMeshBytesPerVertex = 3 * sizeof(float) + 4 * sizeof(std::int16_t) + 4;
 inline constexpr std::size_t kMeshBytesPerTriangle = 3 * sizeof(std::uint32_t);
 
 // The sphere-mesh resolution (nH vertices per ring, nV polar steps) for a
@@ -45,11 +50,21 @@ const MeshDetail& DetailFor(const MeshDetail* table, std::int64_t count);
 double MeshBytes(int nH, int nV);
 
 // What one sphere costs when `spheres` spheres are shown: the render atom,
-// the sphere and its three list slots (the scene's, the merged list and the
-// renderer's), and twice its mesh at the finer of the two resolutions
-// chosen for that count (the draw arrays and the GL buffer), with a quarter
-// more for the allocator and the copies made while the lists are built.
+// the sphere, its list slots and the allocator's share (kSphereBytes), and
+// its mesh at the finer of the two resolutions chosen for that count, with
+// a twentieth more.  Measured: some 221 bytes and one mesh per sphere.
+inline constexpr double kSphereBytes = 240;
 double BytesPerRenderAtom(std::int64_t spheres);
+
+// The memory `spheres` spheres cost from the filling to the drawn frame:
+// BytesPerRenderAtom each, and the software driver's memory for drawing the
+// frame, kDrawingBytes up to kDrawingFadesFrom spheres, less and less above
+// it and none from kDrawingFadesTo (with that many spheres it was measured
+// to need no memory of its own beyond the spheres').
+inline constexpr double kDrawingBytes = 24.0 * 1024 * 1024;
+inline constexpr double kDrawingFadesFrom = 5000;
+inline constexpr double kDrawingFadesTo = 10000;
+double RangeBytes(double spheres);
 
 // The number of render atoms the filling of `atoms` cell atoms over `range`
 // (a min, a max, b min, b max, c min, c max, in cell units) makes, as

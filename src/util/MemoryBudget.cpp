@@ -39,7 +39,7 @@ std::optional<std::uint64_t> MemoryBudget(const platform::MemoryFacts& facts) {
     budget = budget ? std::min(*budget, left) : left;
   };
   if (facts.Available) bound(*facts.Available, *facts.Available / 10);
-  if (facts.AddressLimit) bound(*facts.AddressLimit, facts.Mapped.value_or(0));
+  if (facts.AddressLimit) bound(*facts.AddressLimit, facts.Mapped.value_or(0) + facts.ThreadStacks);
   for (const platform::CgroupMemory& cgroup : facts.Cgroups)
     if (cgroup.Max) bound(*cgroup.Max, cgroup.Current);
   return budget;

@@ -16,8 +16,10 @@ namespace util {
 // smallest of
 //   - the memory the system can give now, less a tenth of it, which is
 //     kept free,
-//   - the address-space limit less what the process maps already,
-//   - for each cgroup with a limit, the limit less what the cgroup uses;
+//   - the address-space limit less what the process maps already and
+//     the stacks of the threads a step may start,
+//   - for each cgroup with a limit, the limit less what the cgroup holds
+//     that the kernel cannot reclaim (its page cache is not counted);
 // missing when no fact is known.
 std::optional<std::uint64_t> MemoryBudget(const platform::MemoryFacts& facts);
 

@@ -67,7 +67,8 @@ TEST(MemoryFacts, TheCgroupV2PathAndItsLimitTexts) {
   };
   for (const LimitCase& c : {LimitCase{"max\n", std::nullopt}, LimitCase{"1073741824\n", std::uint64_t{1} << 30},
                              LimitCase{"0\n", 0}, LimitCase{"", std::nullopt}, LimitCase{"12ab\n", std::nullopt},
-                             LimitCase{"99999999999999999999999\n", std::nullopt}}) {
+                             LimitCase{"99999999999999999999999\n", std::nullopt},
+                             LimitCase{"9223372036854771712\n", std::nullopt}}) {  // v1's "no limit"
     SCOPED_TRACE(c.text);
     EXPECT_EQ(platform::CgroupMemoryLimit(c.text), c.limit);
   }
@@ -103,6 +104,95 @@ TEST(MemoryFacts, EveryCgroupFromTheProcessesOwnUpToTheRootThatHasALimitFile) {
   EXPECT_TRUE(platform::ReadCgroupMemory(root / "a", "/../a").empty());
   EXPECT_TRUE(platform::ReadCgroupMemory(root / "missing", "/x").empty());
   fs::remove_all(root);
+}
+
+TEST(MemoryFacts, ACgroupHoldsItsUseLessThePageCacheTheKernelCanReclaim) {
+  // Fake cgroup mounts: /proc/self/cgroup's text, and the files under the
+  // mounts folder (/sys/fs/cgroup) that the process's cgroups hold.
+  constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+  const auto mb = [](std::uint64_t n) { return std::to_string(n * MB) + "\n"; };
+  const auto v2Stat = [](std::uint64_t inactive, std::uint64_t active, std::uint64_t mapped, std::uint64_t dirty) {
+    return "anon 1048576\nfile " + std::to_string((inactive + active) * MB) + "\nfile_mapped " +
+           std::to_string(mapped * MB) + "\nfile_dirty " + std::to_string(dirty * MB) +
+           "\nfile_writeback 0\ninactive_anon 0\nactive_anon 1048576\ninactive_file " +
+           std::to_string(inactive * MB) + "\nactive_file " + std::to_string(active * MB) + "\n";
+  };
+  // v1's own counts (without "total_") are the cgroup's alone; the
+  // hierarchical ones, like its usage, include the cgroups below it.
+  const auto v1Stat = [](std::uint64_t inactive, std::uint64_t active, std::uint64_t mapped) {
+    return "cache 4096\nmapped_file 0\ninactive_file 4096\nactive_file 0\ntotal_cache 1\ntotal_mapped_file " +
+           std::to_string(mapped * MB) + "\ntotal_dirty 0\ntotal_writeback 0\ntotal_inactive_file " +
+           std::to_string(inactive * MB) + "\ntotal_active_file " + std::to_string(active * MB) + "\n";
+  };
+  const std::string noLimit = "9223372036854771712\n";
+  using Bytes = std::optional<std::uint64_t>;
+  struct Level {
+    Bytes max;
+    std::uint64_t holds;
+  };
+  struct Case {
+    const char* name;
+    std::string procSelfCgroup;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<Level> levels;
+  };
+  const Case cases[] = {
+      {"v2: a limit filled with cache, most of it reclaimable",
+       "0::/box\n",
+       {{"box/memory.max", mb(256)}, {"box/memory.current", mb(256)}, {"box/memory.stat", v2Stat(180, 60, 10, 2)}},
+       {{256 * MB, 28 * MB}}},
+      {"v2: inactive cache only, the active all mapped",
+       "0::/box\n",
+       {{"box/memory.max", mb(256)}, {"box/memory.current", mb(250)}, {"box/memory.stat", v2Stat(100, 50, 80, 0)}},
+       {{256 * MB, 150 * MB}}},
+      {"v2: no memory.stat counts all the use",
+       "0::/a/b\n",
+       {{"a/memory.max", "max\n"}, {"a/memory.current", mb(90)}, {"a/b/memory.max", mb(100)},
+        {"a/b/memory.current", mb(70)}},
+       {{100 * MB, 70 * MB}, {std::nullopt, 90 * MB}}},
+      {"v2: more cache than use (read at different moments)",
+       "0::/box\n",
+       {{"box/memory.max", mb(64)}, {"box/memory.current", mb(10)}, {"box/memory.stat", v2Stat(12, 0, 0, 0)}},
+       {{64 * MB, 0}}},
+      {"v1: its memory controller's hierarchy, up to the root",
+       "9:name=systemd:/\n4:memory:/process_api/job\n1:cpu:/\n0::/\n",
+       {{"memory/process_api/job/memory.limit_in_bytes", mb(512)},
+        {"memory/process_api/job/memory.usage_in_bytes", mb(500)},
+        {"memory/process_api/job/memory.stat", v1Stat(300, 100, 20)},
+        {"memory/process_api/memory.limit_in_bytes", noLimit},
+        {"memory/process_api/memory.usage_in_bytes", mb(900)},
+        {"memory/memory.limit_in_bytes", mb(4096)},
+        {"memory/memory.usage_in_bytes", mb(3000)},
+        {"memory/memory.stat", v1Stat(1000, 0, 0)}},
+       {{512 * MB, 120 * MB}, {std::nullopt, 900 * MB}, {4096 * MB, 2000 * MB}}},
+      {"v1: memory mounted with another controller",
+       "5:cpu,memory:/j\n",
+       {{"cpu,memory/j/memory.limit_in_bytes", mb(128)}, {"cpu,memory/j/memory.usage_in_bytes", mb(128)},
+        {"cpu,memory/j/memory.stat", v1Stat(100, 0, 0)}},
+       {{128 * MB, 28 * MB}}},
+      {"v1 and v2 both", "4:memory:/j\n0::/k\n",
+       {{"memory/j/memory.limit_in_bytes", mb(300)}, {"memory/j/memory.usage_in_bytes", mb(30)},
+        {"k/memory.max", mb(200)}, {"k/memory.current", mb(20)}},
+       {{200 * MB, 20 * MB}, {300 * MB, 30 * MB}}},
+      {"no memory controller", "4:cpu:/j\n", {{"cpu/j/memory.limit_in_bytes", mb(1)}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tmpl = (fs::temp_directory_path() / "lv_cgroups_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path mounts = tmpl;
+    for (const auto& [file, text] : c.files) {
+      fs::create_directories((mounts / file).parent_path());
+      std::ofstream(mounts / file) << text;
+    }
+    const std::vector<platform::CgroupMemory> levels = platform::ReadProcessCgroups(c.procSelfCgroup, mounts);
+    ASSERT_EQ(levels.size(), c.levels.size());
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      EXPECT_EQ(levels[k].Max, c.levels[k].max) << "level " << k;
+      EXPECT_EQ(levels[k].Current, c.levels[k].holds) << "level " << k;
+    }
+    fs::remove_all(mounts);
+  }
 }
 
 TEST(MemoryFacts, TheAddressLimitAndWhatIsMappedAreRead) {

@@ -297,8 +297,9 @@ TEST(SphereMesh, TheRangeCheckChargesNoLessThanTheBlocksTake) {
       const double blocks = vertexBytes * static_cast<double>(shape.VertexCount()) +
                             triangleBytes * static_cast<double>(shape.TriangleCount());
       EXPECT_LE(blocks, scene::MeshBytes(shape.nH, shape.nV));
-      // Arrays and GL buffer, for as many spheres as choose this resolution.
-      EXPECT_GE(scene::BytesPerRenderAtom(i == 0 ? 1 : table[i - 1].below), 2.0 * blocks);
+      // The blocks, for as many spheres as choose this resolution (they are
+      // handed to GL and freed at the first frame: one copy at a time).
+      EXPECT_GE(scene::BytesPerRenderAtom(i == 0 ? 1 : table[i - 1].below), blocks);
     }
   }
 }

@@ -264,15 +264,15 @@ TEST(RangeFilling, TheLimitComesFromTheMemoryAvailable) {
 }
 
 TEST(RangeFilling, ARangeTheMachineHoldsButTheAddressLimitDoesNotIsRefusedBeforeAnythingIsBuilt) {
-  // Eight atoms a cell over 60 x 60 x 60 cells: some 1.8 million spheres,
-  // well over a GB with their meshes.
+  // Eight atoms a cell over 60 x 60 x 60 cells: some 1.7 million spheres,
+  // some 800 MB with their meshes.
   std::vector<Atom> atoms;
   for (double x : {0.1, 0.6})
     for (double y : {0.1, 0.6})
       for (double z : {0.1, 0.6}) atoms.push_back(At("Na", 11, x, y, z));
   const std::array<float, 6> range{0, 60, 0, 60, 0, 60};
-  const double bytes = scene::RangeAtomCount(atoms, range) * scene::BytesPerRenderAtom(1800000);
-  ASSERT_GT(bytes, 1.0e9);
+  const double bytes = scene::RangeBytes(scene::RangeAtomCount(atoms, range));
+  ASSERT_GT(bytes, 768.0 * (1 << 20));
   if (!scene::RangeMemoryMessage(atoms, range).empty()) GTEST_SKIP() << "this machine's memory would not hold it";
 
   const std::string report = addresslimit::InChild(std::uint64_t{256} << 20, [&] {
@@ -290,6 +290,53 @@ TEST(RangeFilling, ARangeTheMachineHoldsButTheAddressLimitDoesNotIsRefusedBefore
     return failed;
   });
   EXPECT_EQ(report, "");
+}
+
+TEST(RangeFilling, TheMemoryCheckFollowsWhatARangeWasMeasuredToCost) {
+  // Measured with bench/ui_range_memory: the rock salt of the examples shown
+  // in the real main window under Xvfb with Mesa's llvmpipe, then the
+  // settings window's Redraw over 0..n along a, b and c up to its first
+  // frame drawn, each n in a fresh process; the peak resident memory
+  // (VmHWM, reset before the Redraw) above what the process held before.
+  // In MB of 2^20 bytes; the sphere resolution is the Redraw's.
+  struct Measured {
+    int n;
+    double spheres;
+    const char* mesh;
+    double residentMB;
+  };
+  const Measured table[] = {
+      {1, 27, "20x10", 2.1},       {2, 125, "20x10", 7.6},      {4, 729, "20x10", 18.7},
+      {6, 2197, "20x10", 32.4},    {8, 4913, "20x10", 62.8},    {10, 9261, "20x10", 79.7},
+      {12, 15625, "20x10", 133.4}, {14, 24389, "20x10", 207.7}, {17, 42875, "20x10", 365.4},
+      {20, 68921, "12x6", 207.8},  {22, 91125, "12x6", 275.0},  {24, 117649, "8x4", 160.1},
+      {28, 185193, "8x4", 252.4},  {30, 226981, "6x3", 184.1},  {34, 328509, "6x3", 266.9},
+      {39, 493039, "6x3", 401.4},  {40, 531441, "4x2", 238.1},  {44, 704969, "4x2", 316.1},
+      {50, 1030301, "4x2", 462.5},
+  };
+  // Rock salt: Na on the face-centred lattice, Cl half a cell along a.
+  std::vector<Atom> rockSalt;
+  for (const auto& [x, y, z] : {std::array<double, 3>{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}) {
+    rockSalt.push_back(At("Na", 11, x, y, z));
+    rockSalt.push_back(At("Cl", 17, x + 0.5 - (x >= 0.5 ? 1 : 0), y, z));
+  }
+  constexpr double kMB = 1024.0 * 1024.0;
+  for (const Measured& m : table) {
+    SCOPED_TRACE("0.." + std::to_string(m.n) + ", " + m.mesh);
+    const float n = static_cast<float>(m.n);
+    ASSERT_EQ(scene::RangeAtomCount(rockSalt, {0, n, 0, n, 0, n}), m.spheres);
+    const double estimate = scene::RangeBytes(m.spheres) / kMB;
+    // Never below what the range cost; within a quarter above it where
+    // the memory check matters (from some 60 MB: the frame's drawing
+    // memory, a few MB to some 20, is charged whole below that).
+    EXPECT_GE(estimate, m.residentMB);
+    if (m.residentMB >= 60) {
+      EXPECT_LE(estimate, 1.25 * m.residentMB);
+    }
+  }
+  // The estimate grows with the spheres within each resolution.
+  for (double spheres = 1000; spheres < 49000; spheres += 1000)
+    EXPECT_LT(scene::RangeBytes(spheres), scene::RangeBytes(spheres + 1000)) << spheres;
 }
 
 TEST(RangeFilling, EstimateFollowsTheVolumeOfTheRange) {
@@ -343,14 +390,16 @@ TEST(RangeFilling, TheCountBeforeTheFillingIsTheNumberItMakes) {
 
 TEST(RangeFilling, RockSaltOverAThousandCellsIsRefusedWhereTheVolumeEstimatePassedIt) {
   // 8 x 1000 x 1000 x 2 = 16 million atoms by the volume, 2001 x 2001 x 5
-  // by the filling's rule; with 16 GB free their spheres do not fit.
+  // by the filling's rule; with 9 GB free the first would fit, the second
+  // does not.
   FakeMessages messages;
   ModelOpenGL s;
   for (double x : {0.0, 0.5})
     for (double y : {0.0, 0.5})
       for (double z : {0.0, 0.5}) s.Atoms.push_back(At("Na", 11, x, y, z));
   s.Range = {0, 1000, 0, 1000, 0, 2};
-  MemoryScope scope(std::uint64_t{16} << 30);
+  MemoryScope scope(std::uint64_t{9} << 30);
+  ASSERT_LT(scene::RangeBytes(16.0e6), 9.0 * (1 << 30));
   EXPECT_TRUE(s.CreateAtomsInRange4Crystal(false));
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("The display range would hold about 20020005 atoms", 0), 0u) << messages.shown[0];

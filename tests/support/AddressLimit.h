@@ -1,7 +1,9 @@
 #pragma once
-// Runs part of a test under a real address-space limit (RLIMIT_AS): either
-// in a child process of its own (fork), or, where the process cannot be
-// forked (it talks to a display), in this process for a while.
+// Runs part of a test under a real address-space limit (RLIMIT_AS), always
+// in a child process: one forked for it (InChild), or, for a test that talks
+// to a display and so cannot fork, the test program run again for that test
+// (a death test's child), which sets the limit for a while (Scope).  The
+// test program itself never runs under the limit.
 #include "ChildProcess.h"
 #include "platform/Memory.h"
 
@@ -17,7 +19,7 @@ namespace addresslimit {
 inline std::uint64_t MappedNow() { return platform::ReadMemoryFacts().Mapped.value_or(0); }
 
 // Limits this process's address space to what it maps now plus `room`
-// bytes, until the scope ends.
+// bytes, until the scope ends; only in a child process.
 class Scope {
 public:
   explicit Scope(std::uint64_t room) {

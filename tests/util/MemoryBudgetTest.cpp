@@ -1,6 +1,7 @@
 // The memory a job may spend: the smallest of what the system can give
-// (less the tenth kept free), what the address-space limit leaves and what
-// each cgroup's limit leaves.
+// (less the tenth kept free), what the address-space limit leaves (less
+// the stacks of the threads a step may start) and what each cgroup's limit
+// leaves.
 #include "util/MemoryBudget.h"
 
 #include "AddressLimit.h"
@@ -49,6 +50,13 @@ TEST(MemoryBudget, TheSmallestOfAvailableLessATenthAddressSpaceLeftAndEachCgroup
       {"all three: the address space is tightest",
        {10 * kGB, 2 * kGB, 1536 * kMB, {Cgroup(4 * kGB, 1 * kGB)}}, 512 * kMB},
       {"all three: the cgroup is tightest", {10 * kGB, 8 * kGB, 1 * kGB, {Cgroup(4 * kGB, 3900 * kMB)}}, 196 * kMB},
+      {"the threads' stacks are kept out of the address space left",
+       {100 * kGB, 4 * kGB, 1 * kGB, {}, 128 * kMB}, 3 * kGB - 128 * kMB},
+      {"the threads' stacks fill what the address limit leaves", {100 * kGB, 1 * kGB, 960 * kMB, {}, 128 * kMB}, 0},
+      {"the threads' stacks without an address limit count for nothing", {10 * kGB, kNone, kNone, {}, 128 * kMB},
+       9 * kGB},
+      {"the threads' stacks and a cgroup", {100 * kGB, kNone, 1 * kGB, {Cgroup(2 * kGB, 1 * kGB)}, 128 * kMB},
+       1 * kGB},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,10 +77,14 @@ TEST(MemoryBudget, AvailableMemoryIsTheBudgetUnderARealAddressLimit) {
     const platform::MemoryFacts limited = platform::ReadMemoryFacts();
     if (!limited.AddressLimit) return std::string("the child sees no address limit");
     const std::uint64_t budget = util::AvailableMemory();
-    // What the child maps grows a little after the limit was set; a
-    // machine with less than that free keeps to its own.
+    // The stacks of the threads a step may start are kept out, and what
+    // the child maps grows a little after the limit was set; a machine
+    // with less than that free keeps to its own.
+    if (limited.ThreadStacks < 2 * kMB || limited.ThreadStacks > 128 * kGB)
+      return "the threads' stacks are " + std::to_string(limited.ThreadStacks) + " bytes";
+    const std::uint64_t room = 256 * kMB > limited.ThreadStacks + 56 * kMB ? 200 * kMB - limited.ThreadStacks : 0;
     const std::uint64_t free = limited.Available ? *limited.Available - *limited.Available / 10 : 0;
-    if (budget > 256 * kMB || budget < std::min<std::uint64_t>(200 * kMB, free))
+    if (budget > 256 * kMB - std::min(limited.ThreadStacks, 256 * kMB) || budget < std::min(room, free))
       return "the budget under a limit of 256 MB more than mapped is " + std::to_string(budget / kMB) + " MB";
     return std::string();
   });
