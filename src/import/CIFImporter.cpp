@@ -81,6 +81,15 @@ std::string Shown(std::string_view value) {
   return std::string(value.substr(0, kMax)) + "...";
 }
 
+// The first few of `total` values a message names, "a, b, …": an
+// ellipsis stands for those not named.
+std::string FirstFewListed(const std::vector<std::string>& named, std::int64_t total) {
+  std::string listed;
+  for (const std::string& n : named) listed += (listed.empty() ? "" : ", ") + n;
+  if (total > static_cast<std::int64_t>(named.size())) listed += listed.empty() ? "\u2026" : ", \u2026";
+  return listed;
+}
+
 // True when every number of a symmetry operation (or a piece of one), and
 // the translation of each of its components as the crystal model reads it,
 // lie within the range of a float.  A number is a run of digits, with blanks
@@ -405,9 +414,7 @@ void CIFImporter::DropNonOperations() {
   // With no operation left, the file reads as one that lists none.
   sym = keptAny ? kept : std::string();
   CheckSymmetryNo();
-  std::string listed;
-  for (const std::string& n : named) listed += (listed.empty() ? "" : ", ") + n;
-  if (dropped > static_cast<std::int64_t>(named.size())) listed += ", \u2026";
+  const std::string listed = FirstFewListed(named, dropped);
   MsgBox(dropped == 1 ? "1 value given as a symmetry operation in the CIF file is not an operation (" + listed +
                             "); it is left out."
                       : std::to_string(dropped) + " values given as symmetry operations in the CIF file are not "
@@ -447,10 +454,7 @@ void CIFImporter::ReportLeftOut() {
   else if (leftOut_ > 1)
     MsgBox(std::to_string(leftOut_) + " atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').");
   if (noElement_ > 0) {
-    std::string labels;
-    for (const std::string& label : noElementLabels_) labels += (labels.empty() ? "" : ", ") + Shown(label);
-    if (noElement_ > static_cast<std::int64_t>(noElementLabels_.size()))
-      labels += labels.empty() ? "\u2026" : ", \u2026";
+    const std::string labels = FirstFewListed(noElementLabels_, noElement_);
     const std::string listed = labels.empty() ? "" : " (" + labels + ")";
     MsgBox(noElement_ == 1
                ? "1 atom of the CIF file names no element the program knows" + listed +
@@ -821,7 +825,7 @@ Atom& CIFImporter::pNewAtom() {
       constexpr std::size_t kLabelsNamed = 2;
       ++noElement_;
       if (noElementLabels_.size() < kLabelsNamed && !pActiveAtom.Name.empty())
-        noElementLabels_.push_back(pActiveAtom.Name);
+        noElementLabels_.push_back(Shown(pActiveAtom.Name));
     }
     const double progress =
         pnFromSize > 0.0f ? static_cast<double>(pStream.Position()) / static_cast<double>(pnFromSize) : 0.0;

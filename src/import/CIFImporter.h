@@ -51,8 +51,9 @@
 // (data_..., loop_): a quoted value or a text field is a value whatever it
 // holds, also in a loop.  An operation '?' or '.' gives no operation, and a
 // text that names none ("abc") is left out, all such in one message; a
-// block left without operations reads as one that lists none.  An atom with a coordinate '?' or '.'
-// is left out, and one message says how many were.  The element of an atom
+// block left without operations reads as one that lists none.  An atom
+// with a coordinate '?' or '.' is left out, and one message says how many
+// were.  The element of an atom
 // is named by the letters that open its type symbol or, without a
 // type-symbol column, its label ("H2A" is hydrogen); one message names the
 // atoms that name no element the program knows, which are drawn once,
@@ -268,5 +269,5 @@ private:
   std::string fractTransfError_;  // why an entry of it was refused, if one was
   bool cartnFrameGiven_ = false;  // the block gives items of its Cartesian frame
   std::int64_t noElement_ = 0;    // atoms handed out that name no element
-  std::vector<std::string> noElementLabels_;  // the first labels of those
+  std::vector<std::string> noElementLabels_;  // the first labels of those, as shown
 };

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
-
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -60,19 +59,6 @@ std::optional<std::uint64_t> WholeCount(std::string_view text) {
     n = n * 10 + digit;
   }
   return n;
-}
-
-// The stack size of a thread started without one of its own.
-[[maybe_unused]] std::uint64_t DefaultStackSize() {
-  std::size_t size = 0;
-#if defined(__GLIBC__)
-  pthread_attr_t attributes;
-  if (::pthread_getattr_default_np(&attributes) == 0) {
-    ::pthread_attr_getstacksize(&attributes, &size);
-    ::pthread_attr_destroy(&attributes);
-  }
-#endif
-  return size > 0 ? size : std::uint64_t{8} << 20;
 }
 
 std::optional<std::uint64_t> Known(std::uint64_t value) {
@@ -198,6 +184,18 @@ std::vector<CgroupMemory> ReadProcessCgroups(std::string_view procSelfCgroup, co
   return cgroups;
 }
 
+std::uint64_t DefaultThreadStackSize() {
+  std::size_t size = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+#endif
+  return size > 0 ? size : std::uint64_t{8} << 20;
+}
+
 MemoryFacts ReadMemoryFacts() {
   MemoryFacts facts;
   try {
@@ -213,7 +211,7 @@ MemoryFacts ReadMemoryFacts() {
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
       facts.AddressLimit = static_cast<std::uint64_t>(limit.rlim_cur);
     facts.Mapped = Known(MemoryFromMeminfo(ReadText("/proc/self/status"), "VmSize"));
-    facts.ThreadStacks = std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultStackSize();
+    facts.ThreadStacks = std::uint64_t{std::max(1u, std::thread::hardware_concurrency())} * DefaultThreadStackSize();
     facts.Cgroups = ReadProcessCgroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
 #endif
   } catch (const std::exception&) {

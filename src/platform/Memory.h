@@ -67,6 +67,10 @@ struct MemoryFacts {
   std::uint64_t ThreadStacks = 0;
 };
 
+// The stack size of a thread started without one of its own (the C
+// library's default; 8 MB where it tells none).
+std::uint64_t DefaultThreadStackSize();
+
 // The facts of this process now; never throws.
 MemoryFacts ReadMemoryFacts();
 

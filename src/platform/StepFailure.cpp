@@ -7,7 +7,6 @@
 #include <system_error>
 
 #if defined(__linux__)
-#include <pthread.h>
 #include <sys/mman.h>
 #endif
 
@@ -19,13 +18,7 @@ namespace {
 // mapped as the C library maps it.
 bool RoomForAThreadStack() {
 #if defined(__linux__)
-  std::size_t size = std::size_t{8} << 20;
-  pthread_attr_t attr;
-  if (::pthread_getattr_default_np(&attr) == 0) {
-    std::size_t stack = 0;
-    if (::pthread_attr_getstacksize(&attr, &stack) == 0 && stack > 0) size = stack;
-    ::pthread_attr_destroy(&attr);
-  }
+  const auto size = static_cast<std::size_t>(DefaultThreadStackSize());
   void* block = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (block == MAP_FAILED) return false;
   ::munmap(block, size);
