@@ -333,6 +333,7 @@ int main(int argc, char** argv) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(o.minutes * 60000));
   std::vector<std::string> failures;
   int done = 0;
+  int suiteRuns = 0;
   int cutRuns = 0;
   for (std::uint64_t seed = o.seed;; ++seed) {
     if (o.runs > 0 && done >= o.runs) break;
@@ -361,6 +362,7 @@ int main(int argc, char** argv) {
         cut = cuts[where];
         ++cutRuns;
       }
+      ++suiteRuns;
       PrepareWorksheet(run, crystal, cut);
       run.mode = std::string("suite ") + (crystal ? "crystal" : "noncrystal") + (cut ? " cut at " + std::to_string(cut) : "");
     }
@@ -432,6 +434,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
+  // A damaged worksheet is chosen by the seed: an option asked for that no
+  // run carried out is a failure of the run, not a silent pass.
+  if (o.badWorksheets && suiteRuns > 0 && cutRuns == 0)
+    failures.push_back("--bad-worksheets was asked for, but no suite run started on a damaged worksheet\n");
   std::printf("monkey: %d run(s), %zu failed", done, failures.size());
   if (o.badWorksheets) std::printf("; %d started on a damaged worksheet", cutRuns);
   std::printf("\n");
