@@ -49,8 +49,11 @@ bool WriteAtomically(const std::filesystem::path& file, const QByteArray& bytes)
   // closing fails (a full disk, the file-size limit), and ignores a failed
   // sync: both are made and checked here first, so a cut picture never
   // replaces anything.  A file system that cannot sync (EINVAL) is no failure.
+  // The system's own word for a failed write ("No space left on device",
+  // "File too large"): Qt's error text for it is "Unknown error".
+  errno = 0;
   bool written = out.write(bytes) == bytes.size() && out.flush() && out.error() == QFileDevice::NoError;
-  std::string reason = written ? std::string() : out.errorString().toStdString();
+  std::string reason = written ? std::string() : errno != 0 ? std::strerror(errno) : out.errorString().toStdString();
   if (written && ::fsync(out.handle()) != 0 && errno != EINVAL) {
     written = false;
     reason = std::strerror(errno);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -277,10 +279,11 @@ TEST_F(ExportPictureTest, APictureCutShortByTheFileSizeLimitLeavesTheOldOne) {
       const int code = testsupport::UnderFileSizeLimit(static_cast<rlim_t>(size / 2), [&] {
         messages_.shown.clear();
         if (mFiles::WritePicture(picture, file)) return 10;
-        const std::string said = "The picture could not be saved as \"" + file.string() + "\": ";
-        return messages_.shown.size() == 1 && messages_.shown[0].rfind(said, 0) == 0 ? 0 : 11;
+        // The reason is the system's: the limit is a file too large.
+        const std::string said = "The picture could not be saved as \"" + file.string() + "\": " + std::strerror(EFBIG);
+        return messages_.shown.size() == 1 && messages_.shown[0] == said ? 0 : 11;
       });
-      EXPECT_EQ(code, 0) << "10: said to be saved, 11: not said as a failure, -1: ended by a signal";
+      EXPECT_EQ(code, 0) << "10: said to be saved, 11: not said as a failure for its reason, -1: ended by a signal";
       EXPECT_EQ(ReadAll(file), old);
       EXPECT_EQ(Names(folder), std::vector<std::string>{name});
     }
