@@ -163,7 +163,7 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
   };
   static constexpr Entry kTable[] = {
       {"_atom_site_label", Field::Label},
-      {"_atom_site_label_atom_id", Field::Label},
+      {"_atom_site_label_atom_id", Field::LabelAtomId},
       {"_atom_site_fract_x", Field::FractX},
       {"_atom_site_fract_y", Field::FractY},
       {"_atom_site_fract_z", Field::FractZ},
@@ -193,6 +193,11 @@ CIFImporter::Field CIFImporter::FieldOf(std::string_view tag) {
       {"_space_group_ssg_name_it", Field::SsgName},
       {"_space_group_ssg_name_wjj", Field::SsgName},
       {"_space_group_symop_ssg_operation_algebraic", Field::SsgOp},
+      // The older spelling of the superspace items.
+      {"_symmetry_ssg_name", Field::SsgName},
+      {"_symmetry_ssg_name_it", Field::SsgName},
+      {"_symmetry_ssg_name_wjj", Field::SsgName},
+      {"_symmetry_ssg_equiv_pos_as_xyz", Field::SsgOp},
       {"_atom_sites_fract_transf_matrix[1][1]", Field::TransfM11},
       {"_atom_sites_fract_transf_matrix[1][2]", Field::TransfM12},
       {"_atom_sites_fract_transf_matrix[1][3]", Field::TransfM13},
@@ -314,7 +319,7 @@ void CIFImporter::Run(int block, const std::filesystem::path& f) {
       throw CIFImporterException("\"" + f.filename().string() +
                                  "\" holds no data block (no data_ line); it is not a CIF file.");
     CheckCell();
-    CheckCartesianFrame(f);
+    CheckCartesianFrame();
     DropNonOperations();
     OperationsFromGroupName();
     ReportLeftOut();
@@ -373,6 +378,7 @@ void CIFImporter::ClearBlockFindings() {
   cartnFrameGiven_ = false;
   noElement_ = 0;
   noElementLabels_.clear();
+  unknownCell_ = {};
 }
 
 void CIFImporter::ResetForBlock() {
@@ -563,7 +569,7 @@ void CIFImporter::pLoop(std::string_view& line) {
     if (IsLoopKeyword(token, delimited) || IsDataHeader(token, delimited)) break;
     if (ncol == 0)
       throw CIFImporterException("The loop in line " + std::to_string(startLine) +
-                                 " of the CIF file has values but no column names.");
+                                 " of the " + pStream.FileNamed() + " has values but no column names.");
     FitField(columns_[column], token);
     have = pGetToken(line, token, delimited);
     if (++column == ncol) column = 0;
@@ -574,7 +580,7 @@ void CIFImporter::pLoop(std::string_view& line) {
   }
   if (Mode != 0 && atomLoop && column != 0)
     throw CIFImporterException("The atom-site loop that begins in line " + std::to_string(startLine) +
-                               " of the CIF file ends with an incomplete row.");
+                               " of the " + pStream.FileNamed() + " ends with an incomplete row.");
   // The token that ended the loop is read again at block level.
   if (have) pStream.PushBack(line, token);
 }
@@ -638,7 +644,8 @@ double CIFImporter::Number(std::string_view value, Field f) const {
   // An empty value (a tag at the end of the file, '') reads as 0.
   if (!value.empty() && !IsPlaceHolder(value) && !IsNumber(value))
     throw CIFImporterException("The value " + Shown(value) + " in line " + std::to_string(pStream.LineNumber()) +
-                               " of the CIF file is not a number; " + Expected(f) + " was expected there.");
+                               " of the " + pStream.FileNamed() + " is not a number; " + Expected(f) +
+                               " was expected there.");
   return InRange(Val(value), value);
 }
 
@@ -646,7 +653,7 @@ double CIFImporter::InRange(double d, std::string_view value) const {
   if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
     throw CIFImporterException("The number " + Shown(value) + " in line " +
                                std::to_string(pStream.LineNumber()) +
-                               " of the CIF file is too large.");
+                               " of the " + pStream.FileNamed() + " is too large.");
   return d;
 }
 
@@ -663,7 +670,11 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::None:
     return;
   case Field::Label:
-    SetAttribute(0);
+  case Field::LabelAtomId:
+    // A row that gives both labels is one atom named by _atom_site_label,
+    // whichever column comes first.
+    SetAttribute(f == Field::Label ? 0 : 11);
+    if (f == Field::LabelAtomId && pAtomSetd[0]) return;
     pActiveAtom.Name.assign(value);
     if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = ElementOfOpeningLetters(value);
     return;
@@ -700,17 +711,16 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     pActiveAtom.Occupancy = v;
     return;
   }
-  case Field::BIso: {
-    const double v = Number(value, f);
-    SetAttribute(5);
-    pActiveAtom.Thermal = v;
-    return;
-  }
+  case Field::BIso:
   case Field::UIso: {
     // B = 8 pi^2 U, with pi^2 taken as 9.8696044011.
-    const double b = InRange((Number(value, f) * 8.0) * 9.8696044011, value);
-    SetAttribute(5);
+    const double b = f == Field::BIso ? Number(value, f) : InRange((Number(value, f) * 8.0) * 9.8696044011, value);
+    // A row that gives both B and U is one atom: the first of them that is
+    // known stands.
+    SetAttribute(f == Field::BIso ? 5 : 10);
+    if (thermalKnown_) return;
     pActiveAtom.Thermal = b;
+    thermalKnown_ = !IsPlaceHolder(value);
     return;
   }
   case Field::TypeSymbol:
@@ -720,15 +730,17 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::CellA:
   case Field::CellB:
   case Field::CellC:
-    pWorkSheet1->Cell[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellA)] = Number(value, f);
-    m_bIsCellLenExist = true;
-    return;
   case Field::CellAlpha:
   case Field::CellBeta:
-  case Field::CellGamma:
-    pWorkSheet1->Cell[3 + static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellAlpha)] =
-        Number(value, f);
+  case Field::CellGamma: {
+    const auto k = static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::CellA);
+    // A value '?' or '.' gives no cell value: the cell is unknown, not 0.
+    unknownCell_[k] = IsPlaceHolder(value);
+    if (unknownCell_[k]) return;
+    pWorkSheet1->Cell[k] = Number(value, f);
+    if (k < 3) m_bIsCellLenExist = true;
     return;
+  }
   case Field::SymNo:
     pWorkSheet1->m_sSymNo.assign(value);
     symNo_.assign(value);
@@ -745,7 +757,7 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     AppendSymmetry(value);
     return;
   case Field::SsgOp:
-    superspace_ = true;
+    if (!IsPlaceHolder(value)) superspace_ = true;
     return;
   case Field::SsgName:
     if (!import::IsGiven(value)) return;
@@ -790,7 +802,7 @@ void CIFImporter::AppendSymmetry(std::string_view value) {
   if (!SymmetryInRange(value))
     throw CIFImporterException("The symmetry operation " + Shown(value) + " in line " +
                                std::to_string(pStream.LineNumber()) +
-                               " of the CIF file holds a number that is too large.");
+                               " of the " + pStream.FileNamed() + " holds a number that is too large.");
   std::string& sym = pWorkSheet1->Symmetry;
   if (sym.empty() || sym.back() == ',') {
     sym.append(value);
@@ -818,7 +830,7 @@ Atom& CIFImporter::pNewAtom() {
       pActiveAtom.Z = cartesian_[2];
       ++cartesianAtoms_;
     } else if (!import::WithinReachOfCell(pActiveAtom.X, pActiveAtom.Y, pActiveAtom.Z)) {
-      throw CIFImporterException(import::TooFarOutsideMessage(false, pActiveAtom.Name));
+      throw CIFImporterException(import::TooFarOutsideMessage(false, pActiveAtom.Name, pStream.FileNamed()));
     }
     if (pActiveAtom.Type < 0) {
       // Named in the message about such atoms: the first few labels.
@@ -832,7 +844,7 @@ Atom& CIFImporter::pNewAtom() {
     deliveredCartesian_ = cartesian;
     NewAtom(std::move(pActiveAtom), progress);
   }
-  unknownCartesian_ = unknownFraction_ = false;
+  unknownCartesian_ = unknownFraction_ = thermalKnown_ = false;
   cartesianAtom_ = fractionalAtom_ = deliveredCartesian_ = false;
   cartesian_ = {};
   pActiveAtom = Atom{};
@@ -860,20 +872,38 @@ void CIFImporter::pNewWorkSheet1() {
 }
 
 void CIFImporter::CheckCell() const {
-  const std::string bad = import::InvalidCellMessage(pWorkSheet1->Cell, "CIF file");
+  // A cell value given as unknown: Cartesian positions have no cell to be
+  // placed in, and fractions no cell to be fractions of.
+  static constexpr const char* kNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+  std::vector<std::string> unknown;
+  for (std::size_t k = 0; k < unknownCell_.size(); ++k)
+    if (unknownCell_[k]) unknown.emplace_back(kNames[k]);
+  if (!unknown.empty()) {
+    if (cartesianAtoms_ > 0) throw CIFImporterException(NoCellMessage(""));
+    std::string listed;
+    for (std::size_t k = 0; k < unknown.size(); ++k)
+      listed += (k == 0 ? "" : k + 1 == unknown.size() ? " and " : ", ") + unknown[k];
+    throw CIFImporterException("The " + pStream.FileNamed() + " does not give its unit cell: " + listed +
+                               (unknown.size() == 1 ? " is" : " are") +
+                               " unknown ('?' or '.'), so its atoms cannot be placed in it.");
+  }
+  const std::string bad = import::InvalidCellMessage(pWorkSheet1->Cell, pStream.FileNamed());
   if (!bad.empty()) throw CIFImporterException(bad);
 }
 
-void CIFImporter::CheckCartesianFrame(const std::filesystem::path& f) {
+std::string CIFImporter::NoCellMessage(std::string_view given) const {
+  return "The " + pStream.FileNamed() + " gives no crystal cell" + std::string(given) +
+         ", so its atoms cannot be placed in one.";
+}
+
+void CIFImporter::CheckCartesianFrame() {
   if (cartesianAtoms_ == 0) return;
   // NMR and electron-microscopy entries give no cell, or the place-holder
   // 1 x 1 x 1 Angstrom: their positions, folded into such a cell, would be
   // a ball of overlapping spheres.
-  const std::string file = "The CIF file \"" + f.filename().string() + "\" gives no crystal cell";
-  const std::string cannot = ", so its atoms cannot be placed in one.";
-  if (!m_bIsCellLenExist) throw CIFImporterException(file + cannot);
+  if (!m_bIsCellLenExist) throw CIFImporterException(NoCellMessage(""));
   if (pWorkSheet1->Cell == std::array<double, 6>{1, 1, 1, 90, 90, 90})
-    throw CIFImporterException(file + " (1 \u00d7 1 \u00d7 1 \u00c5)" + cannot);
+    throw CIFImporterException(NoCellMessage(" (1 \u00d7 1 \u00d7 1 \u00c5)"));
   if (!fractTransfError_.empty()) throw CIFImporterException(fractTransfError_);
   if (UsableMatrix(fractTransf_)) return;
   bool some = false, whole = true;

@@ -27,7 +27,9 @@
 // Angstrom, which a receiver turns into fractions once the block's cell and
 // its own conversion (GivenFractTransf) are known.  An atom that gives both
 // fractions and a Cartesian position is one atom, placed by its fractions
-// (by its Cartesian position only when a fraction is unknown).  A block
+// (by its Cartesian position only when a fraction is unknown); one that
+// gives both B and U is one atom with the first of them that is known, and
+// one that gives both labels is one atom named by _atom_site_label.  A block
 // whose Cartesian positions need a cell it does not give (no cell, or the
 // place-holder 1 x 1 x 1 Angstrom of NMR and EM entries) is refused; one
 // that gives only part of its own conversion, or only the items of its
@@ -44,7 +46,8 @@
 // H-M name or number) is given the group's operations, as if it had listed
 // them; a group that no table knows is reported once with a message box.
 // A superspace group (named, or given by operations in four or more
-// coordinates x1, x2, x3, x4) has no operations the model can use: when the
+// coordinates x1, x2, x3, x4, under the _space_group_ssg or the older
+// _symmetry_ssg names) has no operations the model can use: when the
 // block gives no group in three dimensions either, the listed atoms are
 // drawn alone and one message says so.  Only an undelimited word that
 // begins with '_' is a tag, and only an undelimited word is a keyword
@@ -67,7 +70,8 @@
 // a number beyond the range of a float (in an atom, a cell value or a
 // symmetry operation); an atom whose fraction lies too far outside the cell
 // for single precision (import::kFarthestFraction); an impossible unit cell,
-// or none for Cartesian positions.  An item the reader
+// a cell value given as unknown ('?' or '.'), or no cell for Cartesian
+// positions.  Each of these messages names the file.  An item the reader
 // does not use never stops it, whatever its value holds.  The file is closed
 // in every case, and neither NewWorkSheet1 nor Finish is raised after an
 // error.
@@ -156,10 +160,12 @@ protected:
   Atom pActiveAtom;
   bool pHasActiveAtom = false;
   // Which attributes of the active atom have been given: 0 the label, 1 to 3
-  // the fractions, 4 the occupancy, 5 the thermal value, 6 the type symbol,
-  // 7 to 9 the Cartesian x, y, z (apart from the fractions, so that a row
-  // that gives both is one atom).
-  std::array<bool, 10> pAtomSetd{};
+  // the fractions, 4 the occupancy, 5 the thermal value as B, 6 the type
+  // symbol, 7 to 9 the Cartesian x, y, z, 10 the thermal value as U, 11 the
+  // label as _atom_site_label_atom_id.  A column that gives an attribute
+  // again in other terms has a flag of its own, so that a row that gives
+  // both is one atom.
+  std::array<bool, 12> pAtomSetd{};
   float pnFromSize = 0.0f;
   CIFTokenizer pStream;
   std::shared_ptr<WorkSheet1> pWorkSheet1;
@@ -169,6 +175,7 @@ private:
   enum class Field : std::uint8_t {
     None,
     Label,
+    LabelAtomId,
     FractX, FractY, FractZ,
     CartnX, CartnY, CartnZ,
     Occupancy,
@@ -225,10 +232,9 @@ private:
   // over.
   void ReportLeftOut();
   // Once the reading is over, for the Cartesian positions handed out: refuses
-  // a block (of file f) without a crystal cell or with an entry of its own
-  // conversion that is not a number, and says when the block's conversion is
-  // not used.
-  void CheckCartesianFrame(const std::filesystem::path& f);
+  // a block without a crystal cell or with an entry of its own conversion
+  // that is not a number, and says when the block's conversion is not used.
+  void CheckCartesianFrame();
 
   void Run(int block, const std::filesystem::path& f);
   void FitField(Field f, std::string_view value);
@@ -242,7 +248,11 @@ private:
   // Appends an operation (or a piece of one) to the worksheet's Symmetry,
   // refusing one whose numbers or terms lie beyond the range of a float.
   void AppendSymmetry(std::string_view value);
+  // Refuses a cell given as unknown ('?' or '.') or impossible.
   void CheckCell() const;
+  // "The CIF file "x.cif" gives no crystal cell<given>, so its atoms cannot
+  // be placed in one."
+  std::string NoCellMessage(std::string_view given) const;
 
   bool m_bIsAtomSiteTypeSymbolExist = false;
   bool m_bIsCanceled = false;
@@ -262,12 +272,14 @@ private:
   bool fractionalAtom_ = false;   // the active atom has a fractional coordinate
   bool unknownCartesian_ = false; // ... a Cartesian coordinate ? or .
   bool unknownFraction_ = false;  // ... a fractional coordinate ? or .
+  bool thermalKnown_ = false;     // ... a thermal value that is a number
   std::array<double, 3> cartesian_{};  // the active atom's Cartesian position
   bool deliveredCartesian_ = false;    // see DeliveredAtomIsCartesian
   std::int64_t cartesianAtoms_ = 0;    // atoms handed out by Cartesian positions
   import::FractTransf fractTransf_;  // the block's Cartesian-to-fraction conversion
   std::string fractTransfError_;  // why an entry of it was refused, if one was
   bool cartnFrameGiven_ = false;  // the block gives items of its Cartesian frame
+  std::array<bool, 6> unknownCell_{};  // cell values given as '?' or '.'
   std::int64_t noElement_ = 0;    // atoms handed out that name no element
   std::vector<std::string> noElementLabels_;  // the first labels of those, as shown
 };

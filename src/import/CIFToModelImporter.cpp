@@ -75,7 +75,7 @@ void CIFToModelImporter::CartesianToFractions(const WorkSheet1& ws) {
       Atom& a = atoms[i];
       conversion.Apply(a.X, a.Y, a.Z);
       if (!import::WithinReachOfCell(a.X, a.Y, a.Z))
-        throw CIFImporterException(import::TooFarOutsideMessage(true, a.Name));
+        throw CIFImporterException(import::TooFarOutsideMessage(true, a.Name, pStream.FileNamed()));
     }
   }
   cartesian_.clear();

@@ -24,8 +24,6 @@ inline unsigned char ClassOf(char c) { return kClass[static_cast<unsigned char>(
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-constexpr const char* kReadError = "The CIF file could not be read to its end.";
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kCif2Magic = "#\\#CIF_2.0";
 
@@ -67,6 +65,7 @@ const char* ClosingQuote(const char* s, std::size_t open, std::size_t n) {
 
 void CIFTokenizer::Reset(std::string text) {
   Clear();
+  name_.clear();
   buf_ = std::move(text);
   end_ = buf_.size();
   eof_ = true;
@@ -75,6 +74,7 @@ void CIFTokenizer::Reset(std::string text) {
 
 bool CIFTokenizer::Open(const std::filesystem::path& file, std::size_t window) {
   Clear();
+  name_ = file.filename().string();
   file_ = std::fopen(file.c_str(), "rb");
   if (!file_) return false;
   // The window is read in large pieces straight into it.
@@ -128,7 +128,7 @@ void CIFTokenizer::Refill() {
   // A line longer than the window widens it.
   if (end_ == buf_.size()) buf_.resize(2 * buf_.size());
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
-  if (std::ferror(file_)) throw CIFImporterException(kReadError);
+  if (std::ferror(file_)) throw CIFImporterException("The " + FileNamed() + " could not be read to its end.");
   if (std::feof(file_)) eof_ = true;
   const std::size_t searched = end_;
   end_ += got;
@@ -262,7 +262,7 @@ void CIFTokenizer::ReadTextField(std::string_view& line, std::string_view& token
   if (!closed)
     throw CIFImporterException("Unterminated text field: the field that begins in line " +
                                std::to_string(opening) +
-                               " of the CIF file has no closing line beginning with ';'.");
+                               " of the " + FileNamed() + " has no closing line beginning with ';'.");
   token = value;
   line = {};
   afterField_ = true;
@@ -285,7 +285,8 @@ void CIFTokenizer::ReadTripleQuoted(std::string_view rest, std::string_view& lin
   for (;;) {
     if (AtEnd())
       throw CIFImporterException("Unterminated string: the string that begins with " + delimiter + " in line " +
-                                 std::to_string(opening) + " of the CIF file has no closing " + delimiter + ".");
+                                 std::to_string(opening) + " of the " + FileNamed() + " has no closing " + delimiter +
+                                 ".");
     const std::string_view t = ReadLine();
     value.push_back('\n');
     close = t.find(delimiter);
@@ -350,7 +351,7 @@ void CIFTokenizer::ReadBracketed(std::string_view rest, std::string_view& line, 
     if (AtEnd())
       throw CIFImporterException(std::string("Unterminated ") + (open == '[' ? "list" : "table") +
                                  ": the value that begins with " + open + " in line " + std::to_string(opening) +
-                                 " of the CIF file has no closing " + (open == '[' ? "]" : "}") + ".");
+                                 " of the " + FileNamed() + " has no closing " + (open == '[' ? "]" : "}") + ".");
     t = ReadLine();
     value.push_back('\n');
   }
@@ -397,7 +398,7 @@ std::int64_t CIFTokenizer::CountRowLines() {
       pos += used;
     }
     if (resume < 0 || std::fseek(file_, resume, SEEK_SET) != 0 || std::ferror(file_))
-      throw CIFImporterException(kReadError);
+      throw CIFImporterException("The " + FileNamed() + " could not be read to its end.");
   }
   rowsCounted_ = pos;
   return scan.rows;

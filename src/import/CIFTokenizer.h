@@ -63,6 +63,9 @@ public:
   std::uint64_t Position() const { return offset_ + next_; }
   // Number of lines taken from the file so far (the current line's number).
   std::int64_t LineNumber() const { return lineNo_; }
+  // The file as messages name it: CIF file "name.cif" (CIF file for a text
+  // read in place of a file).
+  std::string FileNamed() const { return name_.empty() ? "CIF file" : "CIF file \"" + name_ + "\""; }
 
   // The first token of `line`, without reading the file; false when the
   // line holds none.  `pos` is the index (from 0) at which scanning goes on:
@@ -131,6 +134,7 @@ private:
   void ReadBracketed(std::string_view rest, std::string_view& line, std::string_view& token);
 
   std::FILE* file_ = nullptr;
+  std::string name_;  // the name of the file opened last
   std::size_t window_ = kWindow;
   // The window: bytes [0, end_) of buf_ are the file's bytes from offset_
   // on; eof_ once the file has no more.

@@ -59,9 +59,9 @@ bool WithinReachOfCell(double x, double y, double z) {
   return std::fabs(x) < kFarthestFraction && std::fabs(y) < kFarthestFraction && std::fabs(z) < kFarthestFraction;
 }
 
-std::string TooFarOutsideMessage(bool cartesian, const std::string& name) {
+std::string TooFarOutsideMessage(bool cartesian, const std::string& name, const std::string& file) {
   return std::string(cartesian ? "The Cartesian position of " : "The position of ") +
-         (name.empty() ? "an atom" : "the atom " + name) + " in the CIF file lies too far outside its cell.";
+         (name.empty() ? "an atom" : "the atom " + name) + " in the " + file + " lies too far outside its cell.";
 }
 
 }  // namespace import

@@ -65,8 +65,8 @@ constexpr double kFarthestFraction = 1024.0;
 bool WithinReachOfCell(double x, double y, double z);
 
 // The refusal of an atom whose fraction lies beyond that reach: "The
-// [Cartesian ]position of the atom NAME in the CIF file lies too far outside
-// its cell."
-std::string TooFarOutsideMessage(bool cartesian, const std::string& name);
+// [Cartesian ]position of the atom NAME in the FILE lies too far outside
+// its cell", FILE naming the file as CIFTokenizer::FileNamed does.
+std::string TooFarOutsideMessage(bool cartesian, const std::string& name, const std::string& file);
 
 }  // namespace import

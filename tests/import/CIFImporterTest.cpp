@@ -133,18 +133,39 @@ TEST(CIFImporter, FractionsAndACartesianPositionInOneRowAreOneAtom) {
   }
 }
 
-TEST(CIFImporter, OtherPairedColumnsSplitEveryRowIntoTwoAtoms) {
-  Read t("data_x\nloop_\n_atom_site_label\n_atom_site_B_iso_or_equiv\n_atom_site_U_iso_or_equiv\n"
-         "A1 1.5 0.01\nA2 2.5 0.02\n");
-  // The second thermal value of a row starts a new atom, which the next
-  // row's label then names.
-  ASSERT_EQ(t.r.Atoms.size(), 4u);
-  EXPECT_EQ(t.r.Atoms[0].Name, "A1");
-  EXPECT_EQ(t.r.Atoms[0].Thermal, 1.5);
-  EXPECT_EQ(t.r.Atoms[1].Name, "A2");
-  EXPECT_EQ(t.r.Atoms[1].Thermal, 0.01 * kU2B);
-  EXPECT_EQ(t.r.Atoms[2].Name, "");
-  EXPECT_EQ(t.r.Atoms[2].Thermal, 2.5);
+TEST(CIFImporter, ColumnsThatGiveAnAttributeAgainStillGiveOneAtomPerRow) {
+  // B and U, or both labels, in either order: one atom per row, with the
+  // first thermal value that is known, and the name of _atom_site_label
+  // (its element too, without a type-symbol column).
+  struct Case {
+    const char* columns;
+    const char* rows;
+    std::vector<double> thermal;
+  };
+  const Case cases[] = {
+      {"_atom_site_label\n_atom_site_B_iso_or_equiv\n_atom_site_U_iso_or_equiv\n_atom_site_fract_x\n",
+       "Na1 1.5 0.01 0.1\nCl1 ? 0.02 0.2\nK1 . . 0.3\n", {1.5, 0.02 * kU2B, 0.0}},
+      {"_atom_site_label\n_atom_site_U_iso_or_equiv\n_atom_site_B_iso_or_equiv\n_atom_site_fract_x\n",
+       "Na1 0.01 1.5 0.1\nCl1 ? 2.5 0.2\nK1 . . 0.3\n", {0.01 * kU2B, 2.5, 0.0}},
+      {"_atom_site_label\n_atom_site_label_atom_id\n_atom_site_fract_x\n", "Na1 C 0.1\nCl1 N 0.2\nK1 ? 0.3\n",
+       {0, 0, 0}},
+      {"_atom_site_label_atom_id\n_atom_site_fract_x\n_atom_site_label\n", "C 0.1 Na1\nN 0.2 Cl1\n? 0.3 K1\n",
+       {0, 0, 0}},
+  };
+  const std::vector<std::string> names = {"Na1", "Cl1", "K1"};
+  const std::vector<int> elements = {11, 17, 19};
+  const std::vector<double> x = {0.1, 0.2, 0.3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Read t(std::string("data_x\nloop_\n") + c.columns + c.rows);
+    ASSERT_EQ(t.r.Atoms.size(), names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      EXPECT_EQ(t.r.Atoms[k].Name, names[k]);
+      EXPECT_EQ(t.r.Atoms[k].Type, elements[k]) << names[k];
+      EXPECT_EQ(t.r.Atoms[k].X, x[k]) << names[k];
+      EXPECT_EQ(t.r.Atoms[k].Thermal, c.thermal[k]) << names[k];
+    }
+  }
 }
 
 TEST(CIFImporter, RowsBindByPlaceNotByLine) {
@@ -386,6 +407,8 @@ TEST(CIFImporter, OperationsInFourCoordinatesAreNoOperationsInThree) {
 TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) {
   const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\nNa1 0.5\n";
   const std::string ops = "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n-x1,x2,x3,x4+1/2\n";
+  const std::string oldOps = "loop_\n_symmetry_ssg_equiv_pos_seq_id\n_symmetry_ssg_equiv_pos_as_xyz\n1 x1,x2,x3,x4\n"
+                             "2 -x1,-x2,1/2+x3,1/2+x4\n";
   const std::string tail = "of the CIF file is not supported; only the listed atoms are drawn.";
   struct Case {
     std::string text;
@@ -400,14 +423,23 @@ TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) 
       {head + ops, V{"The superspace group " + tail}},
       // With the group in three dimensions, its operations are used.
       {head + "_space_group_ssg_name 'Pnma(00g)0s0'\n_space_group_IT_number 62\n" + ops, V{}},
-      // A place-holder names no superspace group.
+      // A place-holder names no superspace group, and gives no operation.
       {head + "_space_group_ssg_name ?\n_space_group_ssg_name_IT .\n", V{}},
+      {head + "loop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n1 ?\n", V{}},
+      // The older spelling, _symmetry_ssg_*, in every form.
+      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n" + oldOps, V{"The superspace group 'Cmc2_1(00g)000' " + tail}},
+      {head + "_symmetry_ssg_name_IT 36.1.9.3\n" + oldOps, V{"The superspace group '36.1.9.3' " + tail}},
+      {head + "_symmetry_ssg_name_WJJ 'C^Cmc2_1^_1(00g)'\n", V{"The superspace group 'C^Cmc2_1^_1(00g)' " + tail}},
+      {head + oldOps, V{"The superspace group " + tail}},
+      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n_symmetry_Int_Tables_number 36\n" + oldOps, V{}},
   };
   for (const Case& c : cases) {
     FakeMessages messages;
     Read t(c.text);
     EXPECT_EQ(messages.shown, c.shown) << c.text;
     EXPECT_EQ(t.r.Atoms.size(), 1u) << c.text;
+    // No operation in four coordinates is read as one in three.
+    EXPECT_EQ(t.r.WS->Symmetry.find('4'), std::string::npos) << c.text;
   }
 }
 

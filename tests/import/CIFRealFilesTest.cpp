@@ -114,8 +114,8 @@ TEST(CIFRealFiles, IntentionallyBadFileFailsWithAClearMessage) {
     // Its quoted values all read; its misspelt loop_ leaves a coordinate
     // item whose value is the next tag.
     EXPECT_EQ(e.Message,
-              "The value _atom_site_occupancy in line 64 of the CIF file is not a number; a number for "
-              "_atom_site_fract_z (an atom's fractional z) was expected there.");
+              "The value _atom_site_occupancy in line 64 of the CIF file \"INTENTIONALLY_BAD_CIF.cif\" is not a "
+              "number; a number for _atom_site_fract_z (an atom's fractional z) was expected there.");
   }
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "NewWorkSheet1"), 0);
   EXPECT_EQ(std::count(r.Events.begin(), r.Events.end(), "Finish"), 0);
@@ -278,46 +278,66 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, CIFMalformed,
     ::testing::Values(
         BadCase{"unterminated text field", kAtomHeader + "A1 0 0 0\n_publ_section_title\n;\nnever closed\n",
-                "Unterminated text field: the field that begins in line 10 of the CIF file has no closing line "
-                "beginning with ';'."},
+                "Unterminated text field: the field that begins in line 10 of the CIF file \"bad.cif\" has no "
+                "closing line beginning with ';'."},
         BadCase{"ragged row", kAtomHeader + "A1 0 0 0\nB1 0.5 0.5\n_cell_length_b 6\n",
-                "The atom-site loop that begins in line 3 of the CIF file ends with an incomplete row."},
+                "The atom-site loop that begins in line 3 of the CIF file \"bad.cif\" ends with an incomplete row."},
         BadCase{"ragged row at the end of the file", kAtomHeader + "A1 0 0 0\nB1 0.5\n",
-                "The atom-site loop that begins in line 3 of the CIF file ends with an incomplete row."},
+                "The atom-site loop that begins in line 3 of the CIF file \"bad.cif\" ends with an incomplete row."},
         BadCase{"loop without columns", "data_x\nloop_\n1 2 3\n",
-                "The loop in line 2 of the CIF file has values but no column names."},
+                "The loop in line 2 of the CIF file \"bad.cif\" has values but no column names."},
         BadCase{"empty file", "", "\"bad.cif\" holds no data block (no data_ line); it is not a CIF file."},
         BadCase{"no data block", "_cell_length_a 5\nloop_\n_atom_site_label\nA1\n",
                 "\"bad.cif\" holds no data block (no data_ line); it is not a CIF file."},
         BadCase{"huge cell length", "data_x\n_cell_length_a 1e999\n",
-                "The number 1e999 in line 2 of the CIF file is too large."},
+                "The number 1e999 in line 2 of the CIF file \"bad.cif\" is too large."},
         BadCase{"huge coordinate with many digits", kAtomHeader + "A1 " + std::string(400, '9') + " 0 0\n",
-                "The number " + std::string(40, '9') + "... in line 8 of the CIF file is too large."},
+                "The number " + std::string(40, '9') + "... in line 8 of the CIF file \"bad.cif\" is too large."},
         BadCase{"coordinate beyond the range of a float", kAtomHeader + "A1 0 -3.5e38 0\n",
-                "The number -3.5e38 in line 8 of the CIF file is too large."},
+                "The number -3.5e38 in line 8 of the CIF file \"bad.cif\" is too large."},
         BadCase{"symmetry operation with a number beyond a float",
                 "data_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x+4" + std::string(38, '0') + ",y,z'\n",
                 "The symmetry operation x+4" + std::string(37, '0') +
-                    "... in line 5 of the CIF file holds a number that is too large."},
+                    "... in line 5 of the CIF file \"bad.cif\" holds a number that is too large."},
         BadCase{"symmetry operation with a number beyond a double",
                 "data_x\n_symmetry_equiv_pos_as_xyz '-x,y,z+1" + std::string(400, '0') + "'\n",
                 "The symmetry operation -x,y,z+1" + std::string(32, '0') +
-                    "... in line 2 of the CIF file holds a number that is too large."},
+                    "... in line 2 of the CIF file \"bad.cif\" holds a number that is too large."},
         BadCase{"symmetry operation whose fraction is beyond a float",
                 "data_x\nloop_\n_symmetry_equiv_pos_as_xyz\nx, y, 1/0.0" + std::string(39, '0') + "1\n",
                 "The symmetry operation 1/0.0" + std::string(35, '0') +
-                    "... in line 4 of the CIF file holds a number that is too large."},
+                    "... in line 4 of the CIF file \"bad.cif\" holds a number that is too large."},
         BadCase{"huge U", kAtomHeader.substr(0, kAtomHeader.size() - 1) + "\n_atom_site_U_iso_or_equiv\nA1 0 0 0 1e307\n",
-                "The number 1e307 in line 9 of the CIF file is too large."},
+                "The number 1e307 in line 9 of the CIF file \"bad.cif\" is too large."},
         BadCase{"zero cell length", "data_x\n_cell_length_a 0\n",
-                "The unit cell of the CIF file is not valid: every cell length must be greater than 0 (a = 0, b = 1, "
-                "c = 1)."},
+                "The unit cell of the CIF file \"bad.cif\" is not valid: every cell length must be greater than 0 "
+                "(a = 0, b = 1, c = 1)."},
         BadCase{"angle out of range", "data_x\n_cell_angle_gamma 180\n",
-                "The unit cell of the CIF file is not valid: every cell angle must lie between 0 and 180 degrees "
-                "(alpha = 90, beta = 90, gamma = 180)."},
+                "The unit cell of the CIF file \"bad.cif\" is not valid: every cell angle must lie between 0 and 180 "
+                "degrees (alpha = 90, beta = 90, gamma = 180)."},
+        // A cell value given as unknown is no 0: it is named as unknown.
+        BadCase{"cell given as unknown", "data_x\n_cell_length_a ?\n_cell_length_b ?\n_cell_length_c ?\n"
+                "_cell_angle_alpha ?\n_cell_angle_beta ?\n_cell_angle_gamma ?\n" +
+                    kAtomHeader.substr(kAtomHeader.find("loop_")) + "A1 0 0 0\n",
+                "The CIF file \"bad.cif\" does not give its unit cell: a, b, c, alpha, beta and gamma are unknown "
+                "('?' or '.'), so its atoms cannot be placed in it."},
+        BadCase{"cell length and angle given as unknown", "data_x\n_cell_length_c ?\n_cell_angle_beta .\n",
+                "The CIF file \"bad.cif\" does not give its unit cell: c and beta are unknown ('?' or '.'), so its "
+                "atoms cannot be placed in it."},
+        BadCase{"cell angle given as unknown", kAtomHeader + "A1 0 0 0\n_cell_angle_gamma ?\n",
+                "The CIF file \"bad.cif\" does not give its unit cell: gamma is unknown ('?' or '.'), so its atoms "
+                "cannot be placed in it."},
+        BadCase{"Cartesian positions in a cell given as unknown",
+                "data_x\n_cell.length_a ?\n_cell.length_b ?\n_cell.length_c ?\nloop_\n_atom_site.label_atom_id\n"
+                "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\nN 1 2 3\n",
+                "The CIF file \"bad.cif\" gives no crystal cell, so its atoms cannot be placed in one."},
+        BadCase{"Cartesian positions in a cell with an angle given as unknown",
+                "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_gamma ?\nloop_\n"
+                "_atom_site_label\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n_atom_site_Cartn_z\nN1 1 2 3\n",
+                "The CIF file \"bad.cif\" gives no crystal cell, so its atoms cannot be placed in one."},
         BadCase{"flat cell", "data_x\n_cell_angle_alpha 120\n_cell_angle_beta 120\n_cell_angle_gamma 120\n",
-                "The unit cell of the CIF file is not valid: its three angles do not form a cell (alpha = 120, "
-                "beta = 120, gamma = 120)."}),
+                "The unit cell of the CIF file \"bad.cif\" is not valid: its three angles do not form a cell "
+                "(alpha = 120, beta = 120, gamma = 120)."}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return ciftest::CaseName(info.param.name); });
 
 TEST(CIFMalformed, BinaryGarbageNeverCrashes) {

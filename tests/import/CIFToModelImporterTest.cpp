@@ -492,8 +492,8 @@ const std::map<std::string, std::string>& Failures() {
       // Its quoted values all read; its misspelt loop_ leaves a coordinate
       // item whose value is the next tag.
       {"INTENTIONALLY_BAD_CIF.cif",
-       "The value _atom_site_occupancy in line 64 of the CIF file is not a number; a number for "
-       "_atom_site_fract_z (an atom's fractional z) was expected there."},
+       "The value _atom_site_occupancy in line 64 of the CIF file \"INTENTIONALLY_BAD_CIF.cif\" is not a number; "
+       "a number for _atom_site_fract_z (an atom's fractional z) was expected there."},
   };
   return failures;
 }
@@ -620,7 +620,8 @@ TEST(CIFToModelImportThread, ReaderErrorClosesTheSheetAndReachesTheOwner) {
     CIFToModelImportThread::ImportByThread(nullptr, file, m);
     FAIL() << "no exception";
   } catch (const CIFImporterException& e) {
-    EXPECT_EQ(e.Message, "The atom-site loop that begins in line 11 of the CIF file ends with an incomplete row.");
+    EXPECT_EQ(e.Message, "The atom-site loop that begins in line 11 of the CIF file \"cut.cif\" ends with an "
+                         "incomplete row.");
   }
   if (presenter.shown) {
     EXPECT_TRUE(presenter.closed);

@@ -324,7 +324,12 @@ TEST(CIFTokenizer, ReadingThroughAWindowOfAnySizeSeesTheWholeText) {
   for (const std::string& text : texts) {
     CIFTokenizer whole;
     whole.Reset(text);
-    const std::vector<std::string> expected = Trace(whole);
+    std::vector<std::string> expected = Trace(whole);
+    // Read from a file, a message names it.
+    for (std::string& e : expected) {
+      const std::size_t at = e.find(" of the CIF file");
+      if (at != std::string::npos) e.insert(at + 16, " \"t.cif\"");
+    }
     const auto file = folder.Write("t.cif", text);
     for (const std::size_t window : {1, 2, 3, 5, 8, 64, 4096}) {
       CIFTokenizer t;

@@ -239,14 +239,14 @@ TEST(CartesianCifImport, AMatrixEntryThatIsNoNumberOrAPositionFarOutsideTheCellF
   };
   for (const Failing& f :
        {Failing{"_atom_sites_fract_tran_matrix_11 a/4\n",
-                "The value a/4 in line 8 of the CIF file is not a number; a number for _atom_sites_fract_tran "
-                "(the conversion of Cartesian positions into fractions) was expected there."},
+                "The value a/4 in line 8 of the CIF file \"c.cif\" is not a number; a number for "
+                "_atom_sites_fract_tran (the conversion of Cartesian positions into fractions) was expected there."},
         Failing{"_atom_sites_fract_tran_matrix_11 1e30\n_atom_sites_fract_tran_matrix_12 0\n"
                 "_atom_sites_fract_tran_matrix_13 0\n_atom_sites_fract_tran_matrix_21 0\n"
                 "_atom_sites_fract_tran_matrix_22 1\n_atom_sites_fract_tran_matrix_23 0\n"
                 "_atom_sites_fract_tran_matrix_31 0\n_atom_sites_fract_tran_matrix_32 0\n"
                 "_atom_sites_fract_tran_matrix_33 1\n",
-                "The Cartesian position of the atom O1 in the CIF file lies too far outside its cell."}}) {
+                "The Cartesian position of the atom O1 in the CIF file \"c.cif\" lies too far outside its cell."}}) {
     try {
       Imported("data_x\n" + std::string(kCell) + f.items + atoms);
       ADD_FAILURE() << f.items;
@@ -280,7 +280,7 @@ TEST(CartesianCifImport, AFractionMoreThan1024CellsOutIsRefused) {
       load(column, x);
       ADD_FAILURE() << column << " " << x;
     } catch (const CIFImporterException& e) {
-      EXPECT_EQ(e.Message, message + " of the atom O1 in the CIF file lies too far outside its cell.");
+      EXPECT_EQ(e.Message, message + " of the atom O1 in the CIF file \"c.cif\" lies too far outside its cell.");
     }
   }
 }

@@ -3,8 +3,9 @@
 // fractions and as Cartesian twins (CIF 1.1 names and mmCIF names, without a
 // matrix and with a matrix of a frame of their own), give the same spheres at
 // the same places.  Small files of real forms are drawn or refused with a
-// message: NMR and EM entries without a crystal cell, rows with both kinds of
-// coordinates, a conversion given in part or not readable, and positions too
+// message: NMR and EM entries without a crystal cell or with one given as
+// unknown, rows with both kinds of coordinates (or both B and U, or two
+// labels), a conversion given in part or not readable, and positions too
 // far outside the cell.
 #include "ElementTableEnvironment.h"
 #include "FakeMessages.h"
@@ -304,9 +305,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"nmr_placeholder_cell.cif", 0,
                  "The CIF file \"nmr_placeholder_cell.cif\" gives no crystal cell (1 \u00d7 1 \u00d7 1 \u00c5), so "
                  "its atoms cannot be placed in one."},
+        // An electron-microscopy entry whose cell is given as unknown ('?').
+        FileCase{"em_unknown_cell.cif", 0,
+                 "The CIF file \"em_unknown_cell.cif\" gives no crystal cell, so its atoms cannot be placed in one."},
+        // Rock salt in fractions with c and beta given as unknown.
+        FileCase{"rocksalt_unknown_cell.cif", 0,
+                 "The CIF file \"rocksalt_unknown_cell.cif\" does not give its unit cell: c and beta are unknown "
+                 "('?' or '.'), so its atoms cannot be placed in it."},
         // Rows with fractions and Cartesian positions that disagree: one
         // atom each, placed by the fractions.
         FileCase{"both_coordinate_kinds.cif", 27, ""},
+        // Rows that give B and U, or both labels: one atom each, named by
+        // _atom_site_label.
+        FileCase{"rocksalt_b_and_u.cif", 27, ""},
+        FileCase{"rocksalt_two_labels.cif", 27, ""},
         // Fractions only: matrix entries that are no number do not matter.
         FileCase{"fract_matrix_not_a_number.cif", 27, ""},
         // Cartesian positions with part of the matrix, or only the items of
@@ -320,8 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "of PDB files, with a along x and b in the x-y plane."},
         // x = 1e30 Angstrom, and a fraction 1e30.
         FileCase{"cartesian_far.cif", 0,
-                 "The Cartesian position of the atom Na1 in the CIF file lies too far outside its cell."},
-        FileCase{"fractional_far.cif", 0, "The position of the atom Cl1 in the CIF file lies too far outside its cell."}),
+                 "The Cartesian position of the atom Na1 in the CIF file \"cartesian_far.cif\" lies too far outside "
+                 "its cell."},
+        FileCase{"fractional_far.cif", 0,
+                 "The position of the atom Cl1 in the CIF file \"fractional_far.cif\" lies too far outside its cell."}),
     [](const ::testing::TestParamInfo<FileCase>& info) {
       std::string name;
       for (const char* c = info.param.file; *c && *c != '.'; ++c)

@@ -59,6 +59,8 @@ const char* kSuperspaceGroup =
 const char* kNotOperations =
     "2 values given as symmetry operations in the CIF file are not operations ('abc', 'x,y+1/2'); they are left "
     "out.";
+const char* kSuperspaceOldName =
+    "The superspace group 'Cmc2_1(00g)000' of the CIF file is not supported; only the listed atoms are drawn.";
 const char* kSuperspaceOperations =
     "The superspace group of the CIF file is not supported; only the listed atoms are drawn.";
 
@@ -100,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         // listed atoms alone, and a word about it.
         Drawn{"superspace.cif", 10, 4.5937, "modulated", {kSuperspaceGroup}},
         Drawn{"superspace_xyz_ops.cif", 10, 4.5937, "modulated", {kSuperspaceOperations}},
+        // The same in the older spelling (_symmetry_ssg_*), a modulated
+        // strontium niobate: Sr and Nb on the faces x = 0 and 1.
+        Drawn{"superspace_symmetry_ssg.cif", 6, 3.9544, "Sr2Nb2O7", {kSuperspaceOldName}},
+        Drawn{"superspace_symmetry_ssg_ops_only.cif", 6, 3.9544, "Sr2Nb2O7", {kSuperspaceOperations}},
         // Beside a group in three dimensions it is passed over.
         Drawn{"superspace_basic_group.cif", 15, 4.5937, "modulated", {}}),
     [](const ::testing::TestParamInfo<Drawn>& info) {
@@ -178,11 +184,11 @@ TEST(CifReading, FilesWithNothingToDrawOrAValueThatIsNoNumberFailWithAMessage) {
         Failing{Data("PDB_4INS_head.cif"),
                 "The CIF file \"PDB_4INS_head.cif\" holds no atom positions that the program can read."},
         Failing{Case("not_a_number.cif"),
-                "The value half in line 14 of the CIF file is not a number; a number for _atom_site_fract_y "
-                "(an atom's fractional y) was expected there."},
+                "The value half in line 14 of the CIF file \"not_a_number.cif\" is not a number; a number for "
+                "_atom_site_fract_y (an atom's fractional y) was expected there."},
         Failing{Case("cif2_list_coordinate.cif"),
-                "The value [0.3053 0.3053] in line 15 of the CIF file is not a number; a number for "
-                "_atom_site_fract_x (an atom's fractional x) was expected there."}}) {
+                "The value [0.3053 0.3053] in line 15 of the CIF file \"cif2_list_coordinate.cif\" is not a number; "
+                "a number for _atom_site_fract_x (an atom's fractional x) was expected there."}}) {
     FakeMessages messages;
     ModelOpenGL s;
     try {

@@ -1,9 +1,10 @@
 #pragma once
-// A save made under a real file-size limit (RLIMIT_FSIZE), in a child
-// process so that the test program and its other threads never live under it.
+// Saves made under a real file-size limit (RLIMIT_FSIZE), with SIGXFSZ
+// ignored as the program ignores it.
 #include "platform/Process.h"
 
 #include <functional>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 namespace testsupport {
 
 // Runs `act` in a child process whose files may not grow past `limit` bytes,
-// with SIGXFSZ ignored as the program ignores it: the child's exit code (the
-// result of `act`), -1 when a signal ended it, -2 when no child could be run.
+// so that the test program never lives under the limit: the child's exit
+// code (the result of `act`), -1 when a signal ended it, -2 when no child
+// could be run.  Only for test programs without threads of their own (no
+// Qt), which a fork copies safely.
 inline int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& act) {
   const pid_t child = ::fork();
   if (child < 0) return -2;
@@ -26,5 +29,34 @@ inline int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& act) {
   if (::waitpid(child, &status, 0) != child) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Holds the files of this process to `limit` bytes while it lives: the
+// soft limit is lowered (the hard one stays, so it can be raised again) and
+// SIGXFSZ ignored; both are put back when it goes.  For test programs whose
+// other threads (Qt's) a fork would not copy; check nothing that writes a
+// file while it lives.
+class FileSizeLimitScope {
+public:
+  explicit FileSizeLimitScope(rlim_t limit) {
+    held_ = ::sigaction(SIGXFSZ, nullptr, &savedAction_) == 0 && ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+    if (!held_) return;
+    platform::IgnoreFileSizeLimitSignal();
+    const struct rlimit l {limit, saved_.rlim_max};
+    held_ = ::setrlimit(RLIMIT_FSIZE, &l) == 0;
+  }
+  ~FileSizeLimitScope() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  }
+  FileSizeLimitScope(const FileSizeLimitScope&) = delete;
+  FileSizeLimitScope& operator=(const FileSizeLimitScope&) = delete;
+  // Whether the limit is in force.
+  bool Held() const { return held_; }
+
+private:
+  struct sigaction savedAction_ {};
+  struct rlimit saved_ {};
+  bool held_ = false;
+};
 
 }  // namespace testsupport

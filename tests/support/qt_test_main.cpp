@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 // A test folder whose tests need the application object of the program's
 // own class defines this function and makes it there; the others get a
@@ -51,9 +52,29 @@ static std::filesystem::path UseOwnUserFolders() {
   return home;
 }
 
+// The run's own folder, and the process that made it.
+static std::filesystem::path ownHome;
+static pid_t ownHomeMaker = 0;
+static QtMessageHandler qtHandler = nullptr;
+
+static void RemoveOwnUserFolders() {
+  if (ownHome.empty() || ::getpid() != ownHomeMaker) return;  // not in a forked child
+  std::error_code ec;
+  std::filesystem::remove_all(ownHome, ec);
+}
+
+// Qt ends the run with a fatal message (a display it cannot open, say):
+// the run's own folder goes first, as at a normal end.
+static void RemoveOwnUserFoldersOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) RemoveOwnUserFolders();
+  qtHandler(type, context, text);
+}
+
 int main(int argc, char** argv) {
   UseHandedDisplay();
-  const std::filesystem::path home = UseOwnUserFolders();
+  ownHome = UseOwnUserFolders();
+  ownHomeMaker = ::getpid();
+  qtHandler = qInstallMessageHandler(RemoveOwnUserFoldersOnFatal);
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
@@ -68,9 +89,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   app.reset();
-  if (!home.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
+  RemoveOwnUserFolders();
   return result;
 }

@@ -228,12 +228,16 @@ TEST(ErrorLogWindowTest, AboutPathShowsTheDescriptionAlone) {
 }
 
 TEST(ErrorLogWindowTest, WithoutADescriptionTheTimerGoesOnAndTheWheelSpins) {
-  DescriptionScope scope([] { return std::string(); });
+  auto gathered = std::make_shared<std::atomic<bool>>(false);
+  DescriptionScope scope([gathered] {
+    gathered->store(true);
+    return std::string();
+  });
   QPointer<ErrorLogWindow> w = new ErrorLogWindow;
   QSignalSpy ticks(w->TimerForUIUpdate, &QTimer::timeout);
   w->show();
-  // The worker has ended with nothing, and the timer has ticked since.
-  ASSERT_TRUE(QTest::qWaitFor([] { return !DescriptionWorkerRuns(); }));
+  // The worker has gathered nothing and ended, and the timer has ticked since.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gathered->load() && !DescriptionWorkerRuns(); }));
   const qsizetype ticksBefore = ticks.count();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() > ticksBefore; }, 3000));
   EXPECT_TRUE(w->TimerForUIUpdate->isActive());
@@ -271,8 +275,10 @@ TEST(ErrorLogWindowTest, NoExceptionShowsTheMessageOnlyAndDoesNotWait) {
 TEST(ErrorLogWindowTest, ClosingTheWindowWhileTheDescriptionIsGathered) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  auto gathering = std::make_shared<std::atomic<bool>>(false);
   auto finished = std::make_shared<std::atomic<int>>(0);
-  DescriptionScope scope([released, finished] {
+  DescriptionScope scope([released, gathering, finished] {
+    gathering->store(true);
     released.wait();
     finished->fetch_add(1);
     return kDescription;
@@ -280,8 +286,10 @@ TEST(ErrorLogWindowTest, ClosingTheWindowWhileTheDescriptionIsGathered) {
   QPointer<ErrorLogWindow> w = new ErrorLogWindow;
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  // The worker waits for `release` below: a close that waited for it would
+  // The worker is inside the description (its thread carries its name by
+  // then) and waits for `release` below: a close that waited for it would
   // never return.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gathering->load(); }));
   w->pbOK->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
 

@@ -6,11 +6,11 @@
 
 #include "../import/WSTestSupport.h"
 #include "FakeMessages.h"
+#include "FileSizeLimit.h"
 #include "UiTestSupport.h"
 #include "X11Windows.h"
 #include "crystal/mAtom.h"
 #include "platform/Globals.h"
-#include "platform/Process.h"
 #include "view/ViewAxes.h"
 #include "platform/qt/ProgressSheet.h"
 #include "scene/ModelOpenGL.h"
@@ -24,12 +24,10 @@
 #include <QStackedWidget>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace uitest;
 using Window = wModelViewOpenGL::wModelViewOpenGL;
@@ -385,11 +383,6 @@ TEST_F(SuiteRoundTrip, AWorksheetTheSuiteChangedMeanwhileKeepsTheSuitesChange) {
 // the worksheet keeps its bytes under every name, no new file stays beside
 // it, the failure is reported, and the window closes.
 TEST_F(SuiteRoundTrip, AWriteBackCutShortKeepsTheWorksheetAndIsReported) {
-  struct sigaction saved {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &saved), 0);
-  platform::IgnoreFileSizeLimitSignal();  // as the program does at start-up
-  struct rlimit unlimited {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
   for (const bool secondLink : {false, true}) {
     SCOPED_TRACE(secondLink ? "in place" : "through a new file");
     fs::remove_all(folder.dir);
@@ -401,17 +394,17 @@ TEST_F(SuiteRoundTrip, AWriteBackCutShortKeepsTheWorksheetAndIsReported) {
     const auto before = Snapshot(folder.dir);
     ASSERT_GT(before.at(ws).size(), 2048u);
     messages.shown.clear();
-    const struct rlimit limited {2048, unlimited.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QTest::mouseClick(w->UseThisButton, Qt::LeftButton);
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    {
+      testsupport::FileSizeLimitScope limit(2048);
+      ASSERT_TRUE(limit.Held());
+      QTest::mouseClick(w->UseThisButton, Qt::LeftButton);
+    }
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(Snapshot(folder.dir), before);
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{"Writing to a file was failed.", "An error ocurred when saving the WS file."}));
     w.reset();
   }
-  ::sigaction(SIGXFSZ, &saved, nullptr);
 }
 
 } // namespace

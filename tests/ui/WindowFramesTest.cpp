@@ -43,7 +43,9 @@ TEST(WindowFrames, EachWindowOffersTheButtonsOfItsFrame) {
     EXPECT_TRUE(buttons.close);
     EXPECT_EQ(buttons.minimise, c.minimise);
     EXPECT_EQ(buttons.maximise, c.maximise);
-    if (!c.maximise) EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
+    if (!c.maximise) {
+      EXPECT_FALSE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
+    }
     w->hide();
   }
   // The about box goes when it closes.

@@ -562,7 +562,9 @@ TEST_F(WriteBack, AChangeMadeWhileTheWindowSavesIsNotWrittenOver) {
       } else {
         EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
         EXPECT_EQ(Read(ws)->CheckModelViewState(ws), State::CHANGED);
-        if (inPlace) EXPECT_EQ(Bytes(folder / "other name.WS1"), Bytes(ws));
+        if (inPlace) {
+          EXPECT_EQ(Bytes(folder / "other name.WS1"), Bytes(ws));
+        }
       }
       for (const auto& e : fs::directory_iterator(folder.Path()))
         EXPECT_EQ(e.path().filename().string().rfind(".lumivane-saving-", 0), std::string::npos) << e.path();

@@ -916,7 +916,9 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
 
     const std::string expected = c.result == WriteResult::Done ? newText : oldBytes;
     EXPECT_EQ(ReadBytes(target), expected);
-    if (c.how == SecondLink) EXPECT_EQ(ReadBytes(other), expected);
+    if (c.how == SecondLink) {
+      EXPECT_EQ(ReadBytes(other), expected);
+    }
     if (c.result != WriteResult::Done) {
       // The change time of a file written in place cannot be put back.
       auto now = mFiles::GetFileIdentity(target);
@@ -925,7 +927,9 @@ TEST_F(WorkSheetFile, SavesCutShortByTheFileSizeLimitLeaveTheWorksheetAsItWas) {
       now->changedNanoseconds = before->changedNanoseconds;
       EXPECT_EQ(now, before);
     }
-    if (c.how != Beside) EXPECT_EQ(FileId(target), before->inode);
+    if (c.how != Beside) {
+      EXPECT_EQ(FileId(target), before->inode);
+    }
     // No new file is left beside the worksheet.
     EXPECT_EQ(Names(folder), c.how == SecondLink ? (std::vector<std::string>{"other.WS1", "ws.WS1"})
                                                  : std::vector<std::string>{"ws.WS1"});

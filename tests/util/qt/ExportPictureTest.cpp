@@ -266,7 +266,7 @@ TEST_F(ExportPictureTest, APictureCutShortByTheFileSizeLimitLeavesTheOldOne) {
       SCOPED_TRACE(std::string(name) + (lastFlush ? ", in the last flush" : ", in a write"));
       const QImage picture = NoisyPicture(side);
       const fs::path measured = In("measured " + std::to_string(side) + " " + name);
-      ASSERT_TRUE(mFiles::WritePicture(picture, measured));  // also loads the writer here, not in the child
+      ASSERT_TRUE(mFiles::WritePicture(picture, measured));
       const qint64 size = ReadAll(measured).size();
       ASSERT_EQ(size < kQtWriteBuffer, lastFlush) << size << " bytes";
 
@@ -276,19 +276,21 @@ TEST_F(ExportPictureTest, APictureCutShortByTheFileSizeLimitLeavesTheOldOne) {
       ASSERT_TRUE(mFiles::WritePicture(ViewPicture(), file));
       const QByteArray old = ReadAll(file);
 
-      const int code = testsupport::UnderFileSizeLimit(static_cast<rlim_t>(size / 2), [&] {
-        messages_.shown.clear();
-        if (mFiles::WritePicture(picture, file)) return 10;
-        // The reason is the system's: the limit is a file too large.
-        const std::string said = "The picture could not be saved as \"" + file.string() + "\": " + std::strerror(EFBIG);
-        return messages_.shown.size() == 1 && messages_.shown[0] == said ? 0 : 11;
-      });
-      EXPECT_EQ(code, 0) << "10: said to be saved, 11: not said as a failure for its reason, -1: ended by a signal";
+      messages_.shown.clear();
+      bool saved = false;
+      {
+        testsupport::FileSizeLimitScope limit(static_cast<rlim_t>(size / 2));
+        ASSERT_TRUE(limit.Held());
+        saved = mFiles::WritePicture(picture, file);
+      }
+      EXPECT_FALSE(saved);
+      // The reason is the system's: the limit is a file too large.
+      EXPECT_EQ(messages_.shown, std::vector<std::string>{"The picture could not be saved as \"" + file.string() +
+                                                          "\": " + std::strerror(EFBIG)});
       EXPECT_EQ(ReadAll(file), old);
       EXPECT_EQ(Names(folder), std::vector<std::string>{name});
     }
   }
-  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ExportPictureTest, NullPictureIsANilObject) {
