@@ -38,14 +38,16 @@ inline int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& act) {
 class FileSizeLimitScope {
 public:
   explicit FileSizeLimitScope(rlim_t limit) {
-    held_ = ::sigaction(SIGXFSZ, nullptr, &savedAction_) == 0 && ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
-    if (!held_) return;
+    saved_ = ::sigaction(SIGXFSZ, nullptr, &savedAction_) == 0 && ::getrlimit(RLIMIT_FSIZE, &savedLimit_) == 0;
+    if (!saved_) return;
     platform::IgnoreFileSizeLimitSignal();
-    const struct rlimit l {limit, saved_.rlim_max};
+    const struct rlimit l {limit, savedLimit_.rlim_max};
     held_ = ::setrlimit(RLIMIT_FSIZE, &l) == 0;
   }
   ~FileSizeLimitScope() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    // Nothing was changed when the old state could not be read.
+    if (!saved_) return;
+    ::setrlimit(RLIMIT_FSIZE, &savedLimit_);
     ::sigaction(SIGXFSZ, &savedAction_, nullptr);
   }
   FileSizeLimitScope(const FileSizeLimitScope&) = delete;
@@ -55,7 +57,8 @@ public:
 
 private:
   struct sigaction savedAction_ {};
-  struct rlimit saved_ {};
+  struct rlimit savedLimit_ {};
+  bool saved_ = false;  // the old limit and signal action were read
   bool held_ = false;
 };
 
