@@ -421,10 +421,10 @@ void CIFImporter::DropNonOperations() {
   sym = keptAny ? kept : std::string();
   CheckSymmetryNo();
   const std::string listed = FirstFewListed(named, dropped);
-  MsgBox(dropped == 1 ? "1 value given as a symmetry operation in the CIF file is not an operation (" + listed +
-                            "); it is left out."
-                      : std::to_string(dropped) + " values given as symmetry operations in the CIF file are not "
-                                                  "operations (" + listed + "); they are left out.");
+  MsgBox(dropped == 1 ? "1 value given as a symmetry operation in the " + pStream.FileNamed() +
+                            " is not an operation (" + listed + "); it is left out."
+                      : std::to_string(dropped) + " values given as symmetry operations in the " +
+                            pStream.FileNamed() + " are not operations (" + listed + "); they are left out.");
 }
 
 void CIFImporter::OperationsFromGroupName() {
@@ -447,25 +447,28 @@ void CIFImporter::OperationsFromGroupName() {
   if (superspace_) {
     const std::string shown = !ssgName_.empty() ? ssgName_ : names.Empty() ? std::string() : names.Shown();
     MsgBox("The superspace group " + (shown.empty() ? std::string() : "'" + shown + "' ") +
-           "of the CIF file is not supported; only the listed atoms are drawn.");
+           "of the " + pStream.FileNamed() + " is not supported; only the listed atoms are drawn.");
     return;
   }
   if (!names.Empty())
-    MsgBox("The space group '" + names.Shown() + "' of the CIF file is not known; only the listed atoms are drawn.");
+    MsgBox("The space group '" + names.Shown() + "' of the " + pStream.FileNamed() +
+           " is not known; only the listed atoms are drawn.");
 }
 
 void CIFImporter::ReportLeftOut() {
   if (leftOut_ == 1)
-    MsgBox("1 atom of the CIF file was left out: its coordinates are unknown ('?' or '.').");
+    MsgBox("1 atom of the " + pStream.FileNamed() + " was left out: its coordinates are unknown ('?' or '.').");
   else if (leftOut_ > 1)
-    MsgBox(std::to_string(leftOut_) + " atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').");
+    MsgBox(std::to_string(leftOut_) + " atoms of the " + pStream.FileNamed() +
+           " were left out: their coordinates are unknown ('?' or '.').");
   if (noElement_ > 0) {
     const std::string labels = FirstFewListed(noElementLabels_, noElement_);
     const std::string listed = labels.empty() ? "" : " (" + labels + ")";
     MsgBox(noElement_ == 1
-               ? "1 atom of the CIF file names no element the program knows" + listed +
+               ? "1 atom of the " + pStream.FileNamed() + " names no element the program knows" + listed +
                      "; it is drawn once, without its symmetry copies."
-               : std::to_string(noElement_) + " atoms of the CIF file name no element the program knows" + listed +
+               : std::to_string(noElement_) + " atoms of the " + pStream.FileNamed() +
+                     " name no element the program knows" + listed +
                      "; they are drawn once, without their symmetry copies.");
   }
 }
@@ -914,11 +917,11 @@ void CIFImporter::CheckCartesianFrame() {
   const std::string standardFrame =
       "; its atoms are placed in the standard frame of PDB files, with a along x and b in the x-y plane.";
   if (whole)
-    MsgBox("The matrix that turns the Cartesian positions of the CIF file into fractions "
-           "(_atom_sites_fract_tran_matrix) cannot be inverted" + standardFrame);
+    MsgBox("The matrix that turns the Cartesian positions of the " + pStream.FileNamed() +
+           " into fractions (_atom_sites_fract_tran_matrix) cannot be inverted" + standardFrame);
   else if (some || cartnFrameGiven_)
-    MsgBox("The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
-           "(_atom_sites_fract_tran_matrix)" + standardFrame);
+    MsgBox("The " + pStream.FileNamed() + " does not give the whole matrix that turns its Cartesian positions "
+           "into fractions (_atom_sites_fract_tran_matrix)" + standardFrame);
 }
 
 // ---------------------------------------------------------------------------

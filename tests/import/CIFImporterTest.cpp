@@ -409,7 +409,7 @@ TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) 
   const std::string ops = "loop_\n_space_group_symop_ssg_operation_algebraic\nx1,x2,x3,x4\n-x1,x2,x3,x4+1/2\n";
   const std::string oldOps = "loop_\n_symmetry_ssg_equiv_pos_seq_id\n_symmetry_ssg_equiv_pos_as_xyz\n1 x1,x2,x3,x4\n"
                              "2 -x1,-x2,1/2+x3,1/2+x4\n";
-  const std::string tail = "of the CIF file is not supported; only the listed atoms are drawn.";
+  const std::string tail = "of the CIF file \"t.cif\" is not supported; only the listed atoms are drawn.";
   struct Case {
     std::string text;
     V shown;
@@ -440,6 +440,26 @@ TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) 
     EXPECT_EQ(t.r.Atoms.size(), 1u) << c.text;
     // No operation in four coordinates is read as one in three.
     EXPECT_EQ(t.r.WS->Symmetry.find('4'), std::string::npos) << c.text;
+  }
+}
+
+TEST(CIFImporter, WarningsAboutAnAtomNameTheFile) {
+  const std::string head = "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n";
+  struct Case {
+    std::string rows;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Na1 0.5 0.5\nCl1 ? 0.5\n",
+       "1 atom of the CIF file \"t.cif\" was left out: its coordinates are unknown ('?' or '.')."},
+      {"Na1 0.5 0.5\nQq1 0.5 0.5\n",
+       "1 atom of the CIF file \"t.cif\" names no element the program knows (Qq1); it is drawn once, without its "
+       "symmetry copies."},
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    Read t(head + c.rows);
+    EXPECT_EQ(messages.shown, V{c.shown}) << c.rows;
   }
 }
 

@@ -290,10 +290,13 @@ TEST_P(CartesianFiles, DrawnOrRefusedWithAMessage) {
   EXPECT_EQ(messages.shown, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
 }
 
-const char* kStandardFrame =
-    "The CIF file does not give the whole matrix that turns its Cartesian positions into fractions "
-    "(_atom_sites_fract_tran_matrix); its atoms are placed in the standard frame of PDB files, with a along x "
-    "and b in the x-y plane.";
+// The word about a file that gives only part of its Cartesian frame.
+std::string StandardFrame(const std::string& file) {
+  return "The CIF file \"" + file +
+         "\" does not give the whole matrix that turns its Cartesian positions into fractions "
+         "(_atom_sites_fract_tran_matrix); its atoms are placed in the standard frame of PDB files, with a along x "
+         "and b in the x-y plane.";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CartesianFiles,
@@ -323,13 +326,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"fract_matrix_not_a_number.cif", 27, ""},
         // Cartesian positions with part of the matrix, or only the items of
         // the Cartesian frame: drawn in the standard frame, with a word.
-        FileCase{"cartesian_part_matrix.cif", 27, kStandardFrame},
-        FileCase{"cartesian_frame_only.cif", 27, kStandardFrame},
+        FileCase{"cartesian_part_matrix.cif", 27, StandardFrame("cartesian_part_matrix.cif")},
+        FileCase{"cartesian_frame_only.cif", 27, StandardFrame("cartesian_frame_only.cif")},
         // A whole matrix that cannot be inverted: the standard frame too.
         FileCase{"cartesian_singular_matrix.cif", 27,
-                 "The matrix that turns the Cartesian positions of the CIF file into fractions "
-                 "(_atom_sites_fract_tran_matrix) cannot be inverted; its atoms are placed in the standard frame "
-                 "of PDB files, with a along x and b in the x-y plane."},
+                 "The matrix that turns the Cartesian positions of the CIF file \"cartesian_singular_matrix.cif\" "
+                 "into fractions (_atom_sites_fract_tran_matrix) cannot be inverted; its atoms are placed in the "
+                 "standard frame of PDB files, with a along x and b in the x-y plane."},
         // x = 1e30 Angstrom, and a fraction 1e30.
         FileCase{"cartesian_far.cif", 0,
                  "The Cartesian position of the atom Na1 in the CIF file \"cartesian_far.cif\" lies too far outside "

@@ -54,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         // with its image under -1; FeT names no element and is drawn once.
         Drawn{"labels_no_type_symbol.cif",
               {{1, 2}, {6, 2}, {8, 2}, {-1, 1}},
-              {"1 atom of the CIF file names no element the program knows (FeT); it is drawn once, without its "
-               "symmetry copies."}},
+              {"1 atom of the CIF file \"labels_no_type_symbol.cif\" names no element the program knows (FeT); it "
+               "is drawn once, without its symmetry copies."}},
         // Iron sites FeT and FeM and water OW1 drawn once each, O1 twice; the
         // message names the first two.
         Drawn{"unknown_sites.cif",
               {{8, 2}, {-1, 3}},
-              {"3 atoms of the CIF file name no element the program knows (FeT, FeM, \u2026); they are drawn once, "
-               "without their symmetry copies."}},
+              {"3 atoms of the CIF file \"unknown_sites.cif\" name no element the program knows (FeT, FeM, "
+               "\u2026); they are drawn once, without their symmetry copies."}},
         // Atoms 0.001 from a face, and their images 0.001 from the face
         // across, stay off the faces whichever face they are near: two
         // spheres each, none doubled on the faces.

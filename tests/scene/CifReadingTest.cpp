@@ -51,18 +51,21 @@ TEST_P(CifReading, SpheresCellTitleAndMessages) {
   EXPECT_EQ(messages.shown, d.messages);
 }
 
-const char* kLeftOut = "2 atoms of the CIF file were left out: their coordinates are unknown ('?' or '.').";
-const char* kUnknownGroup =
-    "The space group 'Q 7 x' of the CIF file is not known; only the listed atoms are drawn.";
-const char* kSuperspaceGroup =
-    "The superspace group 'Pmmm(00g)s00' of the CIF file is not supported; only the listed atoms are drawn.";
+const char* kLeftOut = "2 atoms of the CIF file \"rutile_unknown_xyz.cif\" were left out: their coordinates are "
+                       "unknown ('?' or '.').";
+const char* kUnknownGroup = "The space group 'Q 7 x' of the CIF file \"unknown_group.cif\" is not known; only the "
+                            "listed atoms are drawn.";
+const char* kSuperspaceGroup = "The superspace group 'Pmmm(00g)s00' of the CIF file \"superspace.cif\" is not "
+                               "supported; only the listed atoms are drawn.";
 const char* kNotOperations =
-    "2 values given as symmetry operations in the CIF file are not operations ('abc', 'x,y+1/2'); they are left "
-    "out.";
-const char* kSuperspaceOldName =
-    "The superspace group 'Cmc2_1(00g)000' of the CIF file is not supported; only the listed atoms are drawn.";
-const char* kSuperspaceOperations =
-    "The superspace group of the CIF file is not supported; only the listed atoms are drawn.";
+    "2 values given as symmetry operations in the CIF file \"rocksalt_centring_not_operations.cif\" are not "
+    "operations ('abc', 'x,y+1/2'); they are left out.";
+const char* kSuperspaceOldName = "The superspace group 'Cmc2_1(00g)000' of the CIF file \"superspace_symmetry_ssg.cif\" "
+                                 "is not supported; only the listed atoms are drawn.";
+// The word about a superspace group given by its operations alone.
+std::string SuperspaceOperations(const std::string& file) {
+  return "The superspace group of the CIF file \"" + file + "\" is not supported; only the listed atoms are drawn.";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CifReading,
@@ -101,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A superspace group alone, by name or by operations in x1..x4: the
         // listed atoms alone, and a word about it.
         Drawn{"superspace.cif", 10, 4.5937, "modulated", {kSuperspaceGroup}},
-        Drawn{"superspace_xyz_ops.cif", 10, 4.5937, "modulated", {kSuperspaceOperations}},
+        Drawn{"superspace_xyz_ops.cif", 10, 4.5937, "modulated", {SuperspaceOperations("superspace_xyz_ops.cif")}},
         // The same in the older spelling (_symmetry_ssg_*), a modulated
         // strontium niobate: Sr and Nb on the faces x = 0 and 1.
         Drawn{"superspace_symmetry_ssg.cif", 6, 3.9544, "Sr2Nb2O7", {kSuperspaceOldName}},
-        Drawn{"superspace_symmetry_ssg_ops_only.cif", 6, 3.9544, "Sr2Nb2O7", {kSuperspaceOperations}},
+        Drawn{"superspace_symmetry_ssg_ops_only.cif", 6, 3.9544, "Sr2Nb2O7",
+              {SuperspaceOperations("superspace_symmetry_ssg_ops_only.cif")}},
         // Beside a group in three dimensions it is passed over.
         Drawn{"superspace_basic_group.cif", 15, 4.5937, "modulated", {}}),
     [](const ::testing::TestParamInfo<Drawn>& info) {
@@ -150,7 +154,9 @@ TEST(CifReading, AnOperationThatIsUnknownOrNamesNoneIsNotUsed) {
   const Value values[] = {
       {"?", {}},
       {".", {}},
-      {"abc", {"1 value given as a symmetry operation in the CIF file is not an operation ('abc'); it is left out."}},
+      {"abc",
+       {"1 value given as a symmetry operation in the CIF file \"op.cif\" is not an operation ('abc'); it is left "
+        "out."}},
   };
   wstest::TempFolder dir;
   for (const char* tag : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz",
