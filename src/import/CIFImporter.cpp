@@ -673,14 +673,19 @@ void CIFImporter::FitField(Field f, std::string_view value) {
   case Field::None:
     return;
   case Field::Label:
-  case Field::LabelAtomId:
-    // A row that gives both labels is one atom named by _atom_site_label,
-    // whichever column comes first.
+  case Field::LabelAtomId: {
+    // A row that gives both labels is one atom.  The first label that is
+    // known ('?' and '.' are not) names it, as the first known B or U
+    // stands; when both are known, _atom_site_label names it, whichever
+    // column comes first.  Two place-holders leave _atom_site_label's.
     SetAttribute(f == Field::Label ? 0 : 11);
-    if (f == Field::LabelAtomId && pAtomSetd[0]) return;
+    const bool known = !IsPlaceHolder(value);
+    if (f == Field::Label ? labelKnown_ && !known : labelKnown_ || (!known && pAtomSetd[0])) return;
     pActiveAtom.Name.assign(value);
     if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = ElementOfOpeningLetters(value);
+    labelKnown_ = known;
     return;
+  }
   case Field::CartnX:
   case Field::CartnY:
   case Field::CartnZ:
@@ -847,7 +852,7 @@ Atom& CIFImporter::pNewAtom() {
     deliveredCartesian_ = cartesian;
     NewAtom(std::move(pActiveAtom), progress);
   }
-  unknownCartesian_ = unknownFraction_ = thermalKnown_ = false;
+  unknownCartesian_ = unknownFraction_ = thermalKnown_ = labelKnown_ = false;
   cartesianAtom_ = fractionalAtom_ = deliveredCartesian_ = false;
   cartesian_ = {};
   pActiveAtom = Atom{};

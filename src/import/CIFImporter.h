@@ -273,6 +273,7 @@ private:
   bool unknownCartesian_ = false; // ... a Cartesian coordinate ? or .
   bool unknownFraction_ = false;  // ... a fractional coordinate ? or .
   bool thermalKnown_ = false;     // ... a thermal value that is a number
+  bool labelKnown_ = false;       // ... a label that is not '?' or '.'
   std::array<double, 3> cartesian_{};  // the active atom's Cartesian position
   bool deliveredCartesian_ = false;    // see DeliveredAtomIsCartesian
   std::int64_t cartesianAtoms_ = 0;    // atoms handed out by Cartesian positions

@@ -136,7 +136,8 @@ TEST(CIFImporter, FractionsAndACartesianPositionInOneRowAreOneAtom) {
 TEST(CIFImporter, ColumnsThatGiveAnAttributeAgainStillGiveOneAtomPerRow) {
   // B and U, or both labels, in either order: one atom per row, with the
   // first thermal value that is known, and the name of _atom_site_label
-  // (its element too, without a type-symbol column).
+  // (its element too, without a type-symbol column), or of
+  // _atom_site_label_atom_id where _atom_site_label is '.' or '?'.
   struct Case {
     const char* columns;
     const char* rows;
@@ -150,6 +151,10 @@ TEST(CIFImporter, ColumnsThatGiveAnAttributeAgainStillGiveOneAtomPerRow) {
       {"_atom_site_label\n_atom_site_label_atom_id\n_atom_site_fract_x\n", "Na1 C 0.1\nCl1 N 0.2\nK1 ? 0.3\n",
        {0, 0, 0}},
       {"_atom_site_label_atom_id\n_atom_site_fract_x\n_atom_site_label\n", "C 0.1 Na1\nN 0.2 Cl1\n? 0.3 K1\n",
+       {0, 0, 0}},
+      {"_atom_site_label\n_atom_site_label_atom_id\n_atom_site_fract_x\n", ". Na1 0.1\n? Cl1 0.2\nK1 C 0.3\n",
+       {0, 0, 0}},
+      {"_atom_site_label_atom_id\n_atom_site_fract_x\n_atom_site_label\n", "Na1 0.1 .\nCl1 0.2 ?\nC 0.3 K1\n",
        {0, 0, 0}},
   };
   const std::vector<std::string> names = {"Na1", "Cl1", "K1"};

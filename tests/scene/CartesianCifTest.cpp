@@ -319,9 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
         // atom each, placed by the fractions.
         FileCase{"both_coordinate_kinds.cif", 27, ""},
         // Rows that give B and U, or both labels: one atom each, named by
-        // _atom_site_label.
+        // _atom_site_label, or by _atom_site_label_atom_id where the other
+        // is '.' or '?'.
         FileCase{"rocksalt_b_and_u.cif", 27, ""},
         FileCase{"rocksalt_two_labels.cif", 27, ""},
+        FileCase{"rocksalt_placeholder_label.cif", 27, ""},
         // Fractions only: matrix entries that are no number do not matter.
         FileCase{"fract_matrix_not_a_number.cif", 27, ""},
         // Cartesian positions with part of the matrix, or only the items of
