@@ -415,36 +415,45 @@ TEST(CIFImporter, ASuperspaceGroupWithoutAGroupInThreeDimensionsIsReportedOnce) 
   const std::string oldOps = "loop_\n_symmetry_ssg_equiv_pos_seq_id\n_symmetry_ssg_equiv_pos_as_xyz\n1 x1,x2,x3,x4\n"
                              "2 -x1,-x2,1/2+x3,1/2+x4\n";
   const std::string tail = "of the CIF file \"t.cif\" is not supported; only the listed atoms are drawn.";
+  // The operations of Pnma (62) and Cmc2_1 (36) in three dimensions.
+  const std::string pnma = "x,y,z;-x+1/2,-y,z+1/2;x+1/2,-y+1/2,-z+1/2;-x,y+1/2,-z;-x,-y,-z;x+1/2,y,-z+1/2;"
+                           "-x+1/2,y+1/2,z+1/2;x,-y+1/2,z.";
+  const std::string cmc21 = "x,y,z;-x,-y,z+1/2;-x,y,z;x,-y,z+1/2;x+1/2,y+1/2,z;-x+1/2,-y+1/2,z+1/2;-x+1/2,y+1/2,z;"
+                            "x+1/2,-y+1/2,z+1/2.";
   struct Case {
     std::string text;
     V shown;
+    std::string symmetry;  // the operations in three dimensions read
   };
   const Case cases[] = {
       // Named by the first superspace name given, else by the group name given.
       {head + "_space_group_ssg_name_WJJ 'P2/m(a0g)0s'\n_space_group.ssg_name 'P2/m(a0g)s'\n" + ops,
-       V{"The superspace group 'P2/m(a0g)0s' " + tail}},
+       V{"The superspace group 'P2/m(a0g)0s' " + tail}, ""},
       {head + "_space_group_ssg_name ?\n_symmetry_space_group_name_H-M 'Pnma(00g)0s0'\n" + ops,
-       V{"The superspace group 'Pnma(00g)0s0' " + tail}},
-      {head + ops, V{"The superspace group " + tail}},
+       V{"The superspace group 'Pnma(00g)0s0' " + tail}, ""},
+      {head + ops, V{"The superspace group " + tail}, ""},
       // With the group in three dimensions, its operations are used.
-      {head + "_space_group_ssg_name 'Pnma(00g)0s0'\n_space_group_IT_number 62\n" + ops, V{}},
+      {head + "_space_group_ssg_name 'Pnma(00g)0s0'\n_space_group_IT_number 62\n" + ops, V{}, pnma},
       // A place-holder names no superspace group, and gives no operation.
-      {head + "_space_group_ssg_name ?\n_space_group_ssg_name_IT .\n", V{}},
-      {head + "loop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n1 ?\n", V{}},
+      {head + "_space_group_ssg_name ?\n_space_group_ssg_name_IT .\n", V{}, ""},
+      {head + "loop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n1 ?\n", V{}, ""},
       // The older spelling, _symmetry_ssg_*, in every form.
-      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n" + oldOps, V{"The superspace group 'Cmc2_1(00g)000' " + tail}},
-      {head + "_symmetry_ssg_name_IT 36.1.9.3\n" + oldOps, V{"The superspace group '36.1.9.3' " + tail}},
-      {head + "_symmetry_ssg_name_WJJ 'C^Cmc2_1^_1(00g)'\n", V{"The superspace group 'C^Cmc2_1^_1(00g)' " + tail}},
-      {head + oldOps, V{"The superspace group " + tail}},
-      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n_symmetry_Int_Tables_number 36\n" + oldOps, V{}},
+      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n" + oldOps, V{"The superspace group 'Cmc2_1(00g)000' " + tail},
+       ""},
+      {head + "_symmetry_ssg_name_IT 36.1.9.3\n" + oldOps, V{"The superspace group '36.1.9.3' " + tail}, ""},
+      {head + "_symmetry_ssg_name_WJJ 'C^Cmc2_1^_1(00g)'\n", V{"The superspace group 'C^Cmc2_1^_1(00g)' " + tail},
+       ""},
+      {head + oldOps, V{"The superspace group " + tail}, ""},
+      {head + "_symmetry_ssg_name 'Cmc2_1(00g)000'\n_symmetry_Int_Tables_number 36\n" + oldOps, V{}, cmc21},
   };
   for (const Case& c : cases) {
     FakeMessages messages;
     Read t(c.text);
     EXPECT_EQ(messages.shown, c.shown) << c.text;
     EXPECT_EQ(t.r.Atoms.size(), 1u) << c.text;
-    // No operation in four coordinates is read as one in three.
-    EXPECT_EQ(t.r.WS->Symmetry.find('4'), std::string::npos) << c.text;
+    // No operation in four coordinates is read as one in three: the
+    // operations are those of the group in three dimensions, or none.
+    EXPECT_EQ(t.r.WS->Symmetry, c.symmetry) << c.text;
   }
 }
 
