@@ -61,6 +61,12 @@ const char* ClosingQuote(const char* s, std::size_t open, std::size_t n) {
   return nullptr;
 }
 
+// The error of a file whose reading fails part way, named as messages name
+// it (FileNamed).
+std::string ReadErrorMessage(const std::string& fileNamed) {
+  return "The " + fileNamed + " could not be read to its end.";
+}
+
 } // namespace
 
 void CIFTokenizer::Reset(std::string text) {
@@ -128,7 +134,7 @@ void CIFTokenizer::Refill() {
   // A line longer than the window widens it.
   if (end_ == buf_.size()) buf_.resize(2 * buf_.size());
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
-  if (std::ferror(file_)) throw CIFImporterException("The " + FileNamed() + " could not be read to its end.");
+  if (std::ferror(file_)) throw CIFImporterException(ReadErrorMessage(FileNamed()));
   if (std::feof(file_)) eof_ = true;
   const std::size_t searched = end_;
   end_ += got;
@@ -398,7 +404,7 @@ std::int64_t CIFTokenizer::CountRowLines() {
       pos += used;
     }
     if (resume < 0 || std::fseek(file_, resume, SEEK_SET) != 0 || std::ferror(file_))
-      throw CIFImporterException("The " + FileNamed() + " could not be read to its end.");
+      throw CIFImporterException(ReadErrorMessage(FileNamed()));
   }
   rowsCounted_ = pos;
   return scan.rows;
