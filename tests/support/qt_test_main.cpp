@@ -1,4 +1,7 @@
-// Test main for the Qt layers: one QApplication for the whole run.
+// Test main for the Qt layers: one QApplication for the whole run, and a
+// deadline for the modal windows its tests open.
+#include "ModalDeadline.h"
+
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   std::unique_ptr<QApplication> app(MakeTestApplication ? MakeTestApplication(argc, argv)
                                                         : new QApplication(argc, argv));
+  modaldeadline::Start();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   app.reset();

@@ -298,13 +298,16 @@ TEST_F(ExportPictureTest, NullPictureIsANilObject) {
   EXPECT_FALSE(fs::exists(In("view.png")));
 }
 
-// Runs `act` on the save dialog as soon as it is open (modal).
+// Runs `act` on the save dialog as soon as it is open (modal) and takes
+// the user's keys: it is the active window and its name field has the focus.
 void WhenDialogOpens(std::function<void(QFileDialog*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, act] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (dialog == nullptr || !dialog->isVisible() || !dialog->isActiveWindow()) return;
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (edit == nullptr || !edit->hasFocus()) return;
     timer->stop();
     timer->deleteLater();
     act(dialog);
