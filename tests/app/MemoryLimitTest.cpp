@@ -12,6 +12,7 @@
 
 #include "AddressLimit.h"
 #include "FakeMessages.h"
+#include "FreshChild.h"
 #include "platform/Memory.h"
 #include "platform/ProgressWindow.h"
 #include "scene/ModelOpenGL.h"
@@ -21,13 +22,8 @@
 #include "ui/wConfig.h"
 #include "util/MemoryBudget.h"
 
-#include <gtest/gtest-spi.h>
-
 #include <QSlider>
 
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <sstream>
 
 using namespace apptest;
@@ -40,37 +36,13 @@ struct CheckMisjudges {
   ~CheckMisjudges() { util::SetAvailableMemorySource({}); }
 };
 
-// Runs `body` in the child of a death test and ends the child: status 0
-// when every expectation in it held, else 1 with the failures on standard
-// error, where the death test shows them.  The child's scratch folder goes
-// first (its destructor does not run).
-[[noreturn]] void EndWithExpectations(const std::function<void()>& body, const fs::path& scratch) {
-  ::testing::TestPartResultArray results;
-  {
-    const ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-    body();
-  }
-  bool failed = false;
-  for (int i = 0; i < results.size(); ++i) {
-    const ::testing::TestPartResult& r = results.GetTestPartResult(i);
-    if (!r.failed()) continue;
-    failed = true;
-    std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
-  }
-  std::fflush(stderr);
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
-  std::_Exit(failed ? 1 : 0);
-}
-
 // `body` runs in a child process of its own that shows the example as
 // this one does (the test up to here runs in both); the test fails when an
 // expectation in it fails.
-#define IN_CHILD(body)                                                                   \
-  do {                                                                                   \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                                      \
-    EXPECT_EXIT(EndWithExpectations(body, scratch.dir), ::testing::ExitedWithCode(0), ""); \
+#define IN_CHILD(body)                                                                                 \
+  do {                                                                                                 \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                    \
+    EXPECT_EXIT(freshchild::EndWithExpectations(body, scratch.dir), ::testing::ExitedWithCode(0), ""); \
   } while (false)
 
 class MemoryRunsOut : public ExampleShown {

@@ -234,40 +234,31 @@ TEST(SphereMeshBuilder, ByThreadSizesTheBlocksByTheVisibleCount) {
   EXPECT_FLOAT_EQ(mesh.sVert.span()[62 * 3 + 2], 2.0f);  // north pole of the second visible sphere
 }
 
-// The builder's helper threads under a real limit on threads, in a child
-// process: behind the sheet, a helper that cannot start ends the build as
-// Cancel does, with the thread message; without a sheet (a new GL context's
-// build) the threads that started do all the work.
+// The builder's helper threads under a real limit on threads, in a fresh
+// child process (this program run again for this test: it runs Qt's
+// threads, so it is never forked): behind the sheet, a helper that cannot
+// start ends the build as Cancel does, with the thread message; without a
+// sheet (a new GL context's build) the threads that started do all the work.
 TEST(SphereMeshBuilder, AHelperThatCannotStartEndsTheBuildAsCancel) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: the builder starts no helper";
   GroupElem3D list;
   FillRow(list, 3000);  // three runs of 1000 spheres, the last at x = 2999
-  const std::string report = threadlimit::InChild(2, [&] {
+  const bool limited = threadlimit::InFreshChild(2, [&] {
     // The child shows nothing: the sheet is waited for, the message recorded.
     platform::WaitingProgressPresenter waiting;
     platform::SetProgressPresenter(&waiting);
     FakeMessages messages;
-    std::string failed;
     SphereMesh mesh;
-    try {
-      if (!PrepareDrawDataByThread(nullptr, 4, 2, list, mesh)) failed += "the build was not ended as Cancel; ";
-    } catch (...) {
-      failed += "an exception left the build; ";
-    }
-    if (messages.shown != std::vector<std::string>{platform::kThreadStartMessage}) failed += "no thread message; ";
+    bool canceled = false;
+    EXPECT_NO_THROW(canceled = PrepareDrawDataByThread(nullptr, 4, 2, list, mesh)) << "the build behind a sheet";
+    EXPECT_TRUE(canceled) << "the build was not ended as Cancel";
+    EXPECT_EQ(messages.shown, std::vector<std::string>{platform::kThreadStartMessage});
     messages.shown.clear();
-    try {
-      BuildSphereMesh(4, 2, list, mesh);
-      if (Build::Triple(mesh.sVert.span(), 6 * 2999)[0] != 2999.0f)
-        failed += "the last sphere was not built without a sheet; ";
-    } catch (...) {
-      failed += "an exception left the build without a sheet; ";
-    }
-    if (!messages.shown.empty()) failed += "a message without a sheet; ";
-    return failed;
+    EXPECT_NO_THROW(BuildSphereMesh(4, 2, list, mesh)) << "the build without a sheet";
+    EXPECT_EQ(Build::Triple(mesh.sVert.span(), 6 * 2999)[0], 2999.0f) << "the last sphere, built without a sheet";
+    EXPECT_EQ(messages.shown, std::vector<std::string>{}) << "a message without a sheet";
   });
-  if (report == threadlimit::kNoLimit) GTEST_SKIP() << report;
-  EXPECT_EQ(report, "");
+  if (!limited) GTEST_SKIP() << threadlimit::kNoLimit;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Runs part of a test in a child process of its own (fork), so that a limit
-// set there (on memory, on threads) binds the child alone.
+// set there (on memory, on threads) binds the child alone.  Only for test
+// programs that run no threads of their own (no Qt); FreshChild.h runs a
+// part of the others in a fresh process.
 #include <sys/wait.h>
 #include <unistd.h>
 
