@@ -108,10 +108,14 @@ void wBrowser::resizeEvent(QResizeEvent* event) {
   stAtoms->setGeometry(80, height() - 20, 72, 20);
 }
 
-void wBrowser::Show(const std::vector<Atom>& atoms) {
+void wBrowser::Fill(const std::vector<Atom>& atoms) {
   Model->SetAtoms(atoms);
   stNumAtoms->setText(QString::number(static_cast<qulonglong>(atoms.size())));
   FitColumns(*lBrowser);
+}
+
+void wBrowser::Show(const std::vector<Atom>& atoms) {
+  Fill(atoms);
   show();
   raise();
 }

@@ -4,7 +4,9 @@
 // The table is a view over a model that keeps the atoms in a few contiguous
 // arrays and makes each cell's text only when the view shows it, so a list
 // of millions of rows opens at once and scrolls smoothly.  The model-view
-// window makes one on first use and calls Show with an atom array each time.
+// window makes one on first use and calls Show with an atom array each time
+// the menu item is chosen, and Fill while it is on screen when a load
+// replaces the model.
 #include "crystal/Atom.h"
 #include "ui/ListWindow.h"
 
@@ -54,8 +56,10 @@ public:
   // at once.
   explicit wBrowser(QWidget* parent = nullptr);
 
-  // Refills the table and the count from the atoms and shows the window,
-  // also when it was hidden.
+  // Refills the table and the count from the atoms; the window stays as it
+  // is on screen (neither shown nor raised).
+  void Fill(const std::vector<Atom>& atoms);
+  // Fills the window and shows it in front, also when it was hidden.
   void Show(const std::vector<Atom>& atoms);
 
   QTableView* lBrowser = nullptr;

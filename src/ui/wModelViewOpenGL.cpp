@@ -74,6 +74,12 @@ void PlaceInBand(QWidget* w, int left, int top, int width, int height, int conte
   w->setGeometry(left, contentHeight - (kHeight - top), width, height);
 }
 
+// The atoms the atom list shows of a model: the imported ones, or those the
+// symmetry operations expanded them to.
+const std::vector<Atom>& BrowserAtoms(const ModelOpenGL& model, bool original) {
+  return original ? model.OriginalAtoms : model.Atoms;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ Renderer
@@ -618,6 +624,7 @@ bool wModelViewOpenGL::pLoadModel(const std::filesystem::path& file, bool worksh
   if (worksheet) PagePanel1->setCurrentIndex(crystal ? 0 : 1);
   // The pop-up is for a crystal worksheet of the suite only.
   CrystalSetting->setEnabled(!m_view.m_isStandAlone && m_view.m_clWS && m_view.m_clWS->m_isCrystal);
+  pRefillShownLists(*m);
   return true;
 }
 
@@ -747,9 +754,8 @@ bool wModelViewOpenGL::_ViewBrowser_Action() {
     MsgBox("There is not model loaded");
     return false;
   }
-  const bool original = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-  const ModelOpenGL& model = *m_view.Models[0];
-  pMyBrowser->Show(original ? model.OriginalAtoms : model.Atoms);
+  m_bBrowserOriginal = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+  pMyBrowser->Show(BrowserAtoms(*m_view.Models[0], m_bBrowserOriginal));
   return true;
 }
 
@@ -796,6 +802,11 @@ bool wModelViewOpenGL::_ViewViewOption_Action() {
     settings->activateWindow();
   }
   return false;
+}
+
+void wModelViewOpenGL::pRefillShownLists(const ModelOpenGL& model) {
+  if (pMyBrowser && pMyBrowser->isVisible()) pMyBrowser->Fill(BrowserAtoms(model, m_bBrowserOriginal));
+  if (pSymmetryWindow && pSymmetryWindow->isVisible()) pSymmetryWindow->Fill(model);
 }
 
 wBrowser::wBrowser* wModelViewOpenGL::AtomBrowser() const { return pMyBrowser.data(); }

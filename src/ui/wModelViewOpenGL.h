@@ -292,6 +292,9 @@ private:
   bool pLoadModel(const std::filesystem::path& file, bool worksheet);
   // Runs Init once the window has been painted and a model waits for it.
   void pInitWhenPainted();
+  // The atom list and the symmetry list that are on screen list `model`, as
+  // their menu items would fill them; neither is shown, raised or focused.
+  void pRefillShownLists(const ModelOpenGL& model);
   // The window lies wholly on its screen; otherwise says so.
   bool pOnScreen();
   // The picture of the surface as the last frame left it.
@@ -305,6 +308,9 @@ private:
   std::unique_ptr<QPrinter> myPrinter;
   QPointer<wBrowser::wBrowser> pMyBrowser;
   QPointer<wSymmetry::wSymmetry> pSymmetryWindow;
+  // The atom list was last filled with the imported atoms (Option held), not
+  // the expanded ones.
+  bool m_bBrowserOriginal = false;
   Qt::KeyboardModifiers m_pressModifiers;
   // The pop-up's selection is set by code (not by the user).
   bool m_isOpenChange = true;

@@ -30,7 +30,7 @@ void wSymmetry::resizeEvent(QResizeEvent* event) {
   lSymmetry->setGeometry(0, 0, width(), std::max(0, height() - 14));  // a 14-pixel strip below
 }
 
-void wSymmetry::Show(const Model& model) {
+void wSymmetry::Fill(const Model& model) {
   const auto count = static_cast<int>(model.Sym.Count());
   lSymmetry->clearContents();
   lSymmetry->setRowCount(count);
@@ -42,6 +42,10 @@ void wSymmetry::Show(const Model& model) {
                            new QTableWidgetItem(QString::fromStdString(Str(model.Sym(k, j, static_cast<std::size_t>(g))))));
   }
   FitColumns(*lSymmetry);
+}
+
+void wSymmetry::Show(const Model& model) {
+  Fill(model);
   show();
   raise();
 }

@@ -3,7 +3,8 @@
 // a model, its number and the twelve coefficients of the operation as three
 // rows of a 3 x 4 matrix (columns "XX" to "ZT": output coordinate, then input
 // coordinate or T for the translation).  The model-view window makes one on
-// first use and calls Show with its model each time.
+// first use and calls Show with its model each time the menu item is chosen,
+// and Fill while it is on screen when a load replaces the model.
 #include "ui/ListWindow.h"
 
 class Model;
@@ -17,8 +18,10 @@ public:
   // The window, 500 by 300, with an empty list; shown at once.
   explicit wSymmetry(QWidget* parent = nullptr);
 
-  // Refills the list from the model's operations and shows the window, also
-  // when it was hidden.
+  // Refills the list from the model's operations; the window stays as it is
+  // on screen (neither shown nor raised).
+  void Fill(const Model& model);
+  // Fills the window and shows it in front, also when it was hidden.
   void Show(const Model& model);
 
   QTableWidget* lSymmetry = nullptr;

@@ -1,5 +1,6 @@
 #include "X11Windows.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -125,6 +126,26 @@ FrameButtons FrameButtonsOf(unsigned long window) {
   buttons.minimise = function(kFunctionMinimise) && decoration(kDecorationMinimise);
   buttons.maximise = function(kFunctionMaximise) && decoration(kDecorationMaximise);
   return buttons;
+}
+
+std::vector<unsigned long> StackingOrder() {
+  std::vector<unsigned long> order;
+  const DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return order;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d.get(), DefaultRootWindow(d.get()), &root, &parent, &children, &count)) return order;
+  order.assign(children, children + count);
+  if (children) XFree(children);
+  return order;
+}
+
+bool HoldOptionKey(bool down) {
+  const DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d || !XkbLockModifiers(d.get(), XkbUseCoreKbd, Mod1Mask, down ? Mod1Mask : 0)) return false;
+  XSync(d.get(), False);
+  return true;
 }
 
 }  // namespace uitest

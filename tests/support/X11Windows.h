@@ -1,7 +1,8 @@
 #pragma once
 // The top-level windows a program (another one, or the test itself) shows
 // on the test's display (X11), found by the process id its toolkit records
-// on them (_NET_WM_PID).  Tests that use it add X11Windows.cpp and X11.
+// on them (_NET_WM_PID), their stacking order, and the Option key as the
+// display's keyboard holds it.  Tests that use it add X11Windows.cpp and X11.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,5 +33,14 @@ FrameButtons FrameButtonsOf(unsigned long window);
 // Sends the window (an X11 window id) the window manager's close request
 // (WM_DELETE_WINDOW), as its close button would.  False without a display.
 bool CloseWindow(unsigned long window);
+
+// The top-level windows of the display (X11 window ids) in their stacking
+// order, from the bottom one to the top one; none without a display.
+std::vector<unsigned long> StackingOrder();
+
+// Holds the Option (Alt) key down on the test's display as far as a query of
+// the keyboard's state tells (its modifier is locked, so no key event is
+// sent), or lets it go.  False without a display.
+bool HoldOptionKey(bool down);
 
 }  // namespace uitest
