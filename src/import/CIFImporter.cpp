@@ -674,13 +674,14 @@ void CIFImporter::FitField(Field f, std::string_view value) {
     return;
   case Field::Label:
   case Field::LabelAtomId: {
-    // A row that gives both labels is one atom.  The first label that is
-    // known ('?' and '.' are not) names it, as the first known B or U
-    // stands; when both are known, _atom_site_label names it, whichever
-    // column comes first.  Two place-holders leave _atom_site_label's.
+    // A row that gives both labels is one atom.  A known label ('?' and
+    // '.' are not) names it over a place-holder, as a known B or U stands
+    // over one; of two known labels or two place-holders, _atom_site_label
+    // names it, whichever column comes first.
     SetAttribute(f == Field::Label ? 0 : 11);
     const bool known = !IsPlaceHolder(value);
-    if (f == Field::Label ? labelKnown_ && !known : labelKnown_ || (!known && pAtomSetd[0])) return;
+    const bool otherRead = pAtomSetd[f == Field::Label ? 11 : 0];  // the name so far is the other column's
+    if (otherRead && (known != labelKnown_ ? !known : f != Field::Label)) return;
     pActiveAtom.Name.assign(value);
     if (!m_bIsAtomSiteTypeSymbolExist) pActiveAtom.Type = ElementOfOpeningLetters(value);
     labelKnown_ = known;
