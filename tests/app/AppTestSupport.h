@@ -2,6 +2,7 @@
 // The application object of the app tests: the program's own App, made by
 // the test main and opened once before the first test.
 #include "app/App.h"
+#include "platform/ProgressWindow.h"
 #include "platform/qt/ProgressSheet.h"
 #include "ui/wModelViewOpenGL.h"
 #include "ui/NumEditField.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 #include <sstream>
@@ -135,6 +137,32 @@ protected:
   Window* window = nullptr;
   QString exampleTitle;
   Scratch scratch;
+};
+
+// Acts once, as the user would while the task titled `title` runs: when
+// the task's sheet is about to be put up, its worker running, then the
+// program's own presenter takes over.
+class WhenTaskRuns : public platform::ProgressPresenter {
+public:
+  WhenTaskRuns(std::string title, std::function<void(ProgressWindow::ProgressWindow&)> act)
+      : title_(std::move(title)), act_(std::move(act)) {
+    real_ = platform::SetProgressPresenter(this);
+  }
+  ~WhenTaskRuns() override { platform::SetProgressPresenter(real_); }
+  void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
+    if (!done && sheet.Title == title_) {
+      done = true;
+      act_(sheet);
+    }
+    real_->ShowModalWithin(sheet, parent);
+  }
+  void WaitForWorker(const std::function<bool()>& ended) override { real_->WaitForWorker(ended); }
+  bool done = false;
+
+private:
+  std::string title_;
+  std::function<void(ProgressWindow::ProgressWindow&)> act_;
+  platform::ProgressPresenter* real_ = nullptr;
 };
 
 // Closes every visible preview window and lets them go.

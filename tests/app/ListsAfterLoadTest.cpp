@@ -2,7 +2,8 @@
 // screen then lists the new model as its menu item would fill it (the
 // Browser the same kind of atoms it showed), without coming in front of the
 // main window or taking its focus; a hidden list stays hidden; a file that
-// fails to open leaves both lists as they were, as it leaves the model.
+// fails to open, or whose load is cancelled, leaves both lists as they
+// were, as it leaves the model.
 #include "AppTestSupport.h"
 
 #include "FakeMessages.h"
@@ -233,15 +234,17 @@ TEST_F(ListsAfterLoad, ListsOnScreenListTheNewModelAsTheirMenuItemsWouldAndStayB
   }
 }
 
-TEST_F(ListsAfterLoad, AFileThatFailsToOpenLeavesTheListsAsTheyWere) {
+TEST_F(ListsAfterLoad, AFileThatFailsToOpenOrIsCancelledLeavesTheListsAsTheyWere) {
   struct Case {
     const char* name;
     std::string text;
     bool option;
+    const char* cancelledAt;  // the task whose sheet the user cancels, or none: the file fails
   };
   const Case cases[] = {
-      {"empty", "", false},
-      {"malformed", FileText(fs::path(LUMIVANE_TEST_DATA) / "INTENTIONALLY_BAD_CIF.cif"), true},
+      {"empty", "", false, nullptr},
+      {"malformed", FileText(fs::path(LUMIVANE_TEST_DATA) / "INTENTIONALLY_BAD_CIF.cif"), true, nullptr},
+      {"cancelled", GridCrystal(40), true, "CIF Importer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,9 +257,14 @@ TEST_F(ListsAfterLoad, AFileThatFailsToOpenLeavesTheListsAsTheyWere) {
     const ListTexts atoms = TextsOf(*browser);
     const ListTexts operations = TextsOf(*symmetry);
 
-    const fs::path bad = scratch.File(std::string(c.name) + ".cif", c.text);
-    TheApp().OpenDocument(bad);
-    EXPECT_FALSE(messages.shown.empty());  // the user is told
+    const fs::path other = scratch.File(std::string(c.name) + ".cif", c.text);
+    {
+      const WhenTaskRuns cancel(c.cancelledAt ? c.cancelledAt : "",
+                                [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
+      TheApp().OpenDocument(other);
+      EXPECT_EQ(cancel.done, c.cancelledAt != nullptr);
+    }
+    EXPECT_EQ(messages.shown.empty(), c.cancelledAt != nullptr);  // a failure is told
     ASSERT_TRUE(window->ModelShown());
     EXPECT_EQ(window->View().Models[0]->FileRef, kSecond);
     EXPECT_TRUE(browser->isVisible());
