@@ -81,8 +81,9 @@ bool RunWithProgress(Window* parent, const std::string& title, const ProgressWor
   std::atomic<bool> ended{false};
   std::thread worker;
   try {
-    worker = std::thread([&sheet, &work, &failure, &ended] {
+    worker = std::thread([&sheet, &work, &presenter, &failure, &ended] {
       try {
+        presenter.WorkerStarts(sheet);
         if (work) work(sheet);
       } catch (...) {
         failure = std::current_exception();

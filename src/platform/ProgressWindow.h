@@ -101,6 +101,12 @@ public:
   // meanwhile (a message box shown from the worker), so the join cannot
   // wait on it.  The default returns at once; the join does the waiting.
   virtual void WaitForWorker(const std::function<bool()>& ended) { (void)ended; }
+  // Called on the worker thread just before the work begins.  The default
+  // returns at once.  A presenter that stands in for the user (in a test)
+  // may hold the worker here until it has acted on the sheet from the
+  // owner's thread, so that the act comes while the task runs, however
+  // short its work.
+  virtual void WorkerStarts(ProgressWindow::ProgressWindow& sheet) { (void)sheet; }
 };
 
 // The presenter of code without a user interface (tools and tests): shows

@@ -12,6 +12,7 @@
 #include "platform/Globals.h"
 
 #include "../ui/UiTestSupport.h"
+#include "WhenTaskRuns.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,31 +140,7 @@ protected:
   Scratch scratch;
 };
 
-// Acts once, as the user would while the task titled `title` runs: when
-// the task's sheet is about to be put up, its worker running, then the
-// program's own presenter takes over.
-class WhenTaskRuns : public platform::ProgressPresenter {
-public:
-  WhenTaskRuns(std::string title, std::function<void(ProgressWindow::ProgressWindow&)> act)
-      : title_(std::move(title)), act_(std::move(act)) {
-    real_ = platform::SetProgressPresenter(this);
-  }
-  ~WhenTaskRuns() override { platform::SetProgressPresenter(real_); }
-  void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
-    if (!done && sheet.Title == title_) {
-      done = true;
-      act_(sheet);
-    }
-    real_->ShowModalWithin(sheet, parent);
-  }
-  void WaitForWorker(const std::function<bool()>& ended) override { real_->WaitForWorker(ended); }
-  bool done = false;
-
-private:
-  std::string title_;
-  std::function<void(ProgressWindow::ProgressWindow&)> act_;
-  platform::ProgressPresenter* real_ = nullptr;
-};
+using testsupport::WhenTaskRuns;
 
 // Closes every visible preview window and lets them go.
 inline void ClosePreviews() {

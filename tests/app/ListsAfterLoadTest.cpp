@@ -262,7 +262,8 @@ TEST_F(ListsAfterLoad, AFileThatFailsToOpenOrIsCancelledLeavesTheListsAsTheyWere
       const WhenTaskRuns cancel(c.cancelledAt ? c.cancelledAt : "",
                                 [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
       TheApp().OpenDocument(other);
-      EXPECT_EQ(cancel.done, c.cancelledAt != nullptr);
+      if (c.cancelledAt) EXPECT_TRUE(cancel.Acted());
+      else EXPECT_FALSE(cancel.Done());
     }
     EXPECT_EQ(messages.shown.empty(), c.cancelledAt != nullptr);  // a failure is told
     ASSERT_TRUE(window->ModelShown());

@@ -80,7 +80,7 @@ TEST_F(OneJob, CloseAskedForDuringEachStepOfARedrawClosesTheWindowOnceTheRedrawH
       openDuringJob = alive && alive->isVisible();
     });
     Settings().pbDraw_Action();
-    EXPECT_TRUE(act.done);
+    EXPECT_TRUE(act.Acted());
     EXPECT_TRUE(openDuringJob);
     ASSERT_TRUE(alive);  // nothing was deleted under the Redraw
     EXPECT_GT(Scene().RenderAtoms().size(), 100 * unitAtoms);  // and it ran to its end
@@ -113,7 +113,7 @@ TEST_F(OneJob, OpenDuringARedrawWaitsAndASecondRedrawIsNotStarted) {
     sameSceneDuringJob = window->View().Models[0] == scene;
   });
   Settings().pbDraw_Action();
-  EXPECT_TRUE(act.done);
+  EXPECT_TRUE(act.Acted());
   EXPECT_TRUE(sameSceneDuringJob);
   EXPECT_FALSE(secondRedrawRan);
   EXPECT_EQ(window->View().Models[0], scene);
@@ -138,7 +138,7 @@ TEST_F(OneJob, CancelAtEachStepOfARedrawLeavesTheViewAsItWas) {
     TypeRange(20);
     WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     Settings().pbDraw_Action();
-    ASSERT_TRUE(cancel.done);
+    ASSERT_TRUE(cancel.Acted());
     EXPECT_EQ(Scene().HQAtoms, spheres);
     EXPECT_EQ(Scene().RenderAtoms().size(), renderAtoms);
     EXPECT_EQ(window->VisibleAtomCount(), visible);
@@ -161,7 +161,7 @@ TEST_F(OneJob, CancelDuringTheLoadOfASecondFileKeepsTheShownModel) {
     const QImage before = Frame();
     WhenTaskRuns cancel(task, [](ProgressWindow::ProgressWindow& sheet) { sheet.Cancel(); });
     app->OpenDocument(big);
-    ASSERT_TRUE(cancel.done);
+    ASSERT_TRUE(cancel.Acted());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(app->Quitting);
     ExpectStillShown(shown);

@@ -3,6 +3,8 @@
 #include "platform/ProgressWindow.h"
 #include "platform/RuntimeException.h"
 
+#include "WhenTaskRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -250,6 +252,29 @@ TEST(RunWithProgress, UsesTheInstalledPresenter) {
   int runs = 0;
   EXPECT_FALSE(platform::RunWithProgress(nullptr, "", [&](Sheet&) { ++runs; }));
   EXPECT_EQ(runs, 1);
+}
+
+TEST(RunWithProgress, APresenterThatHoldsTheWorkerAtItsStartActsWhileATaskOfNoLengthRuns) {
+  // The work returns at once, so without the hold it often ends before the
+  // owner looks, and no sheet would be about to be put up.  A task of
+  // another title is not held.
+  for (int run = 0; run < 200; ++run) {
+    SCOPED_TRACE(run);
+    bool finishedDuringAct = true;
+    bool workSawCancel = false;
+    int others = 0;
+    testsupport::WhenTaskRuns act("Set Atoms Positions", [&](Sheet& sheet) {
+      finishedDuringAct = sheet.IsFinished();
+      sheet.Cancel();
+    });
+    EXPECT_FALSE(platform::RunWithProgress(nullptr, "Set Element Size", [&](Sheet&) { ++others; }));
+    EXPECT_TRUE(
+        platform::RunWithProgress(nullptr, "Set Atoms Positions", [&](Sheet& s) { workSawCancel = s.Canceled(); }));
+    ASSERT_TRUE(act.Acted());
+    EXPECT_EQ(others, 1);
+    EXPECT_FALSE(finishedDuringAct);
+    EXPECT_TRUE(workSawCancel);  // the act came before the work began
+  }
 }
 
 TEST(ProgressWindowState, TheFinishNotifierHearsTheFinishAtOnceAndNeverAfterItsRemoval) {

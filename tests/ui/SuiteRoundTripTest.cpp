@@ -6,6 +6,7 @@
 
 #include "../import/WSTestSupport.h"
 #include "FakeMessages.h"
+#include "WhenTaskRuns.h"
 #include "FileSizeLimit.h"
 #include "UiTestSupport.h"
 #include "X11Windows.h"
@@ -424,32 +425,19 @@ TEST_F(SuiteRoundTrip, ACloseDuringARedrawWritesTheWorksheetOnlyOnceTheRedrawHas
   // The user turns the view, then closes the window while the range is
   // being filled.
   Drag(*w);
-  bool acted = false, unchangedDuringJob = false, openDuringJob = false;
-  // Acts when the range filling's sheet is about to be put up, its worker
-  // running; then the program's own presenter takes over.
-  struct Acting : platform::ProgressPresenter {
-    std::function<void(ProgressWindow::ProgressWindow&)> act;
-    platform::ProgressPresenter* real = nullptr;
-    void ShowModalWithin(ProgressWindow::ProgressWindow& sheet, platform::Window* parent) override {
-      act(sheet);
-      real->ShowModalWithin(sheet, parent);
-    }
-    void WaitForWorker(const std::function<bool()>& ended) override { real->WaitForWorker(ended); }
-  } acting;
-  acting.act = [&](ProgressWindow::ProgressWindow& sheet) {
-    if (acted || sheet.Title != "Create Atoms In Range") return;
-    acted = true;
-    QTest::mouseClick(w->CloseButton, Qt::LeftButton);
-    w->close();
-    unchangedDuringJob = Bytes(ws) == opened;
-    openDuringJob = w->isVisible();
-  };
+  bool unchangedDuringJob = false, openDuringJob = false;
   platform::InstallQtProgressPresenter();
-  acting.real = platform::SetProgressPresenter(&acting);
   FakeMessages messages;
-  settings->pbDraw_Action();
-  platform::SetProgressPresenter(acting.real);
-  ASSERT_TRUE(acted);
+  {
+    const testsupport::WhenTaskRuns act("Create Atoms In Range", [&](ProgressWindow::ProgressWindow&) {
+      QTest::mouseClick(w->CloseButton, Qt::LeftButton);
+      w->close();
+      unchangedDuringJob = Bytes(ws) == opened;
+      openDuringJob = w->isVisible();
+    });
+    settings->pbDraw_Action();
+    ASSERT_TRUE(act.Acted());
+  }
   EXPECT_TRUE(unchangedDuringJob);
   EXPECT_TRUE(openDuringJob);
   EXPECT_GT(scene.RenderAtoms().size(), 1000u);  // the Redraw ran to its end
