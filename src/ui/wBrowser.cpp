@@ -18,24 +18,30 @@ constexpr int kColumns = 6;
 // ---------------------------------------------------------- AtomTableModel
 
 void AtomTableModel::SetAtoms(const std::vector<Atom>& atoms) {
-  beginResetModel();
+  // The new arrays are made whole before the reset: memory that runs out
+  // leaves the table as it was.
   const std::size_t n = atoms.size();
   std::size_t chars = 0;
   for (const Atom& a : atoms) chars += a.Name.size();
-  m_aNames.clear();
-  m_aNames.reserve(chars);
-  m_aNameEnd.resize(n);
-  m_aXYZ.resize(3 * n);
-  m_aType.resize(n);
+  std::vector<char> names;
+  names.reserve(chars);
+  std::vector<std::uint64_t> nameEnd(n);
+  std::vector<double> xyz(3 * n);
+  std::vector<int> type(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Atom& a = atoms[i];
-    m_aNames.insert(m_aNames.end(), a.Name.begin(), a.Name.end());
-    m_aNameEnd[i] = m_aNames.size();
-    m_aXYZ[3 * i] = a.X;
-    m_aXYZ[3 * i + 1] = a.Y;
-    m_aXYZ[3 * i + 2] = a.Z;
-    m_aType[i] = a.Type;
+    names.insert(names.end(), a.Name.begin(), a.Name.end());
+    nameEnd[i] = names.size();
+    xyz[3 * i] = a.X;
+    xyz[3 * i + 1] = a.Y;
+    xyz[3 * i + 2] = a.Z;
+    type[i] = a.Type;
   }
+  beginResetModel();
+  m_aNames.swap(names);
+  m_aNameEnd.swap(nameEnd);
+  m_aXYZ.swap(xyz);
+  m_aType.swap(type);
   m_iCellsMade.store(0, std::memory_order_relaxed);
   endResetModel();
 }

@@ -21,6 +21,9 @@ class QTableView;
 
 namespace wBrowser {
 
+// The message when memory does not suffice for the list.
+inline constexpr char kNoMemoryMessage[] = "There is not enough memory to list the atoms of this model.";
+
 // The atoms as the table shows them: columns "No", "Name", "X", "Y", "Z",
 // "Type".
 class AtomTableModel : public QAbstractTableModel {
@@ -29,7 +32,8 @@ public:
   using QAbstractTableModel::QAbstractTableModel;
 
   // Takes a copy of the atoms' labels, coordinates and types (the array
-  // itself is not kept); the view drops its rows and selection.
+  // itself is not kept); the view drops its rows and selection.  Memory
+  // that runs out (std::bad_alloc) leaves the table as it was.
   void SetAtoms(const std::vector<Atom>& atoms);
   std::int64_t Count() const { return static_cast<std::int64_t>(m_aType.size()); }
 

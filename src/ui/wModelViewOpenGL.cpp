@@ -2,6 +2,7 @@
 
 #include "crystal/mAtom.h"
 #include "platform/FileTypes.h"
+#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 #include "platform/StepFailure.h"
 #include "platform/TimingLog.h"
@@ -78,6 +79,21 @@ void PlaceInBand(QWidget* w, int left, int top, int width, int height, int conte
 // symmetry operations expanded them to.
 const std::vector<Atom>& BrowserAtoms(const ModelOpenGL& model, bool original) {
   return original ? model.OriginalAtoms : model.Atoms;
+}
+
+// Fills a list window by `fill`.  Memory that runs out leaves the list as
+// it was, hidden, since it does not list the shown model, and the user is
+// told `message`; any other error passes on.
+template <class Fill>
+void FillList(QWidget& list, Fill&& fill, const char* message) {
+  try {
+    fill();
+    return;
+  } catch (...) {
+    if (!platform::IsOutOfMemory(std::current_exception())) throw;
+  }
+  list.hide();
+  MsgBox(message);
 }
 
 } // namespace
@@ -755,7 +771,8 @@ bool wModelViewOpenGL::_ViewBrowser_Action() {
     return false;
   }
   m_bBrowserOriginal = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-  pMyBrowser->Show(BrowserAtoms(*m_view.Models[0], m_bBrowserOriginal));
+  FillList(*pMyBrowser, [&] { pMyBrowser->Show(BrowserAtoms(*m_view.Models[0], m_bBrowserOriginal)); },
+           wBrowser::kNoMemoryMessage);
   return true;
 }
 
@@ -788,7 +805,7 @@ bool wModelViewOpenGL::_ViewSymmetry_Action() {
     MsgBox("There is not model loaded");
     return false;
   }
-  pSymmetryWindow->Show(*m_view.Models[0]);
+  FillList(*pSymmetryWindow, [&] { pSymmetryWindow->Show(*m_view.Models[0]); }, wSymmetry::kNoMemoryMessage);
   return true;
 }
 
@@ -805,8 +822,11 @@ bool wModelViewOpenGL::_ViewViewOption_Action() {
 }
 
 void wModelViewOpenGL::pRefillShownLists(const ModelOpenGL& model) {
-  if (pMyBrowser && pMyBrowser->isVisible()) pMyBrowser->Fill(BrowserAtoms(model, m_bBrowserOriginal));
-  if (pSymmetryWindow && pSymmetryWindow->isVisible()) pSymmetryWindow->Fill(model);
+  if (pMyBrowser && pMyBrowser->isVisible())
+    FillList(*pMyBrowser, [&] { pMyBrowser->Fill(BrowserAtoms(model, m_bBrowserOriginal)); },
+             wBrowser::kNoMemoryMessage);
+  if (pSymmetryWindow && pSymmetryWindow->isVisible())
+    FillList(*pSymmetryWindow, [&] { pSymmetryWindow->Fill(model); }, wSymmetry::kNoMemoryMessage);
 }
 
 wBrowser::wBrowser* wModelViewOpenGL::AtomBrowser() const { return pMyBrowser.data(); }

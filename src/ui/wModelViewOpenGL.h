@@ -294,6 +294,8 @@ private:
   void pInitWhenPainted();
   // The atom list and the symmetry list that are on screen list `model`, as
   // their menu items would fill them; neither is shown, raised or focused.
+  // A list that memory does not suffice for is hidden, and the user told;
+  // the model stays shown.
   void pRefillShownLists(const ModelOpenGL& model);
   // The window lies wholly on its screen; otherwise says so.
   bool pOnScreen();

@@ -12,6 +12,10 @@ class QTableWidget;
 
 namespace wSymmetry {
 
+// The message when memory does not suffice for the list.
+inline constexpr char kNoMemoryMessage[] =
+    "There is not enough memory to list the symmetry operations of this model.";
+
 class wSymmetry : public ListWindow {
   Q_OBJECT
 public:

@@ -3,9 +3,11 @@
 // Browser the same kind of atoms it showed), without coming in front of the
 // main window or taking its focus; a hidden list stays hidden; a file that
 // fails to open, or whose load is cancelled, leaves both lists as they
-// were, as it leaves the model.
+// were, as it leaves the model; a list that memory does not suffice for is
+// hidden as it was, and the model stays.
 #include "AppTestSupport.h"
 
+#include "CountingNew.h"
 #include "FakeMessages.h"
 #include "X11Windows.h"
 #include "ui/Menu.h"
@@ -13,8 +15,10 @@
 #include "ui/wSymmetry.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -94,8 +98,8 @@ bool BringToFront(Window& window) {
 }
 
 // The menu item chosen with the main window in front, with Option held or
-// not, as a user chooses it.
-void Choose(Window& window, const char* item, bool option = false) {
+// not, as a user chooses it; `justBefore` runs as it is chosen.
+void Choose(Window& window, const char* item, bool option = false, const std::function<void()>& justBefore = {}) {
   ASSERT_TRUE(BringToFront(window));
   // The item states as the menu decides them when it opens.
   Menu::Instance().EnableMenuItems();
@@ -103,8 +107,14 @@ void Choose(Window& window, const char* item, bool option = false) {
   ASSERT_NE(action, nullptr);
   ASSERT_TRUE(action->isEnabled());
   const OptionKey held(option);
+  if (justBefore) justBefore();
   action->trigger();
 }
+
+// The next allocation of the atom list's size that the program asks for
+// fails: larger than any the window asks for between showing a model and
+// filling its lists.
+void FailTheNextListAllocation() { countingnew::tFailFrom = 16 * 1024; }
 
 // The top-level window `upper` lies above `lower` on the display.
 bool Above(const QWidget& upper, const QWidget& lower) {
@@ -274,6 +284,68 @@ TEST_F(ListsAfterLoad, AFileThatFailsToOpenOrIsCancelledLeavesTheListsAsTheyWere
     EXPECT_EQ(TextsOf(*symmetry), operations);
     const auto [chosenAtoms, chosenOperations] = ChosenAgain(c.option);
     EXPECT_EQ(chosenAtoms, atoms);
+    EXPECT_EQ(chosenOperations, operations);
+  }
+}
+
+TEST_F(ListsAfterLoad, AnAtomListThatMemoryDoesNotSufficeForIsHiddenAsItWasAndTheModelStays) {
+  struct Case {
+    const char* name;
+    // The list, hidden while the load ran, is filled by its menu item;
+    // else the load refills it.
+    bool byMenu;
+  };
+  const Case cases[] = {{"refill after a load", false}, {"menu item", true}};
+  // 8000 atoms: the list's arrays are tens of kilobytes each.
+  const fs::path grid = scratch.File("grid.cif", GridCrystal(20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(OpenRockSaltAndShowTheLists(false));
+    if (c.byMenu) {
+      browser->close();
+      TheApp().OpenDocument(grid);
+      ASSERT_TRUE(window->ModelShown());
+    }
+    ASSERT_NO_FATAL_FAILURE(MainWindowInFront());
+    const ListTexts atoms = TextsOf(*browser);
+    const QSignalSpy resetsBegun(browser->Model, &QAbstractItemModel::modelAboutToBeReset);
+    const QSignalSpy resetsEnded(browser->Model, &QAbstractItemModel::modelReset);
+
+    if (c.byMenu) {
+      ASSERT_NO_FATAL_FAILURE(Choose(*window, "ViewBrowser", false, FailTheNextListAllocation));
+    } else {
+      // From the moment the new model is shown on, titled with the name of
+      // its data (the file's name is the title while it loads).
+      const auto whenShown = [](const QString& title) {
+        if (title == "grid") FailTheNextListAllocation();
+      };
+      const QMetaObject::Connection shown = QObject::connect(window, &QWidget::windowTitleChanged, whenShown);
+      TheApp().OpenDocument(grid);
+      QObject::disconnect(shown);
+    }
+    const bool failed = countingnew::tFailFrom == 0;
+    countingnew::tFailFrom = 0;
+    ASSERT_TRUE(failed) << "no allocation failed";
+
+    EXPECT_EQ(messages.shown, std::vector<std::string>{wBrowser::kNoMemoryMessage});
+    ASSERT_TRUE(window->ModelShown());
+    EXPECT_EQ(window->View().Models[0]->FileRef, grid);
+    EXPECT_EQ(window->Title(), "grid");
+    // Hidden, and never left between a reset's start and its end.
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(resetsBegun.count(), resetsEnded.count());
+    EXPECT_EQ(browser->lBrowser->verticalHeader()->count(), browser->Model->rowCount());
+    EXPECT_EQ(TextsOf(*browser), atoms);
+    EXPECT_FALSE(browser->lBrowser->grab().isNull());
+    // The symmetry list is filled all the same, as its menu item fills it.
+    EXPECT_TRUE(symmetry->isVisible());
+    const ListTexts operations = TextsOf(*symmetry);
+
+    // With the memory there, the menu items list the model.
+    const ListTexts chosenOperations = ChosenAgain(false).second;
+    ExpectListing(false, grid);
+    EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(chosenOperations, operations);
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Counts the C++ allocations (operator new) of one stretch of a test.
-// Include this header in exactly one source file of a test program: it
-// replaces the global operator new and delete of that program.
+// Counts the C++ allocations (operator new) of one stretch of a test, and
+// makes one allocation fail as memory that runs out would.  Include this
+// header in exactly one source file of a test program: it replaces the
+// global operator new and delete of that program.
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -28,12 +29,20 @@ Counted Count(F&& work) {
   return {gAllocations.load(), gBytes.load()};
 }
 
+// The next allocation of at least this many bytes that this thread asks
+// for throws std::bad_alloc; 0 for none.  Set back to 0 when it fails.
+inline thread_local std::size_t tFailFrom = 0;
+
 }  // namespace countingnew
 
 void* operator new(std::size_t size) {
   if (countingnew::gCounting.load(std::memory_order_relaxed)) {
     countingnew::gAllocations.fetch_add(1, std::memory_order_relaxed);
     countingnew::gBytes.fetch_add(size, std::memory_order_relaxed);
+  }
+  if (countingnew::tFailFrom != 0 && size >= countingnew::tFailFrom) {
+    countingnew::tFailFrom = 0;
+    throw std::bad_alloc();
   }
   if (size == 0) size = 1;
   if (void* p = std::malloc(size)) return p;
