@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 
 #include "AddressLimit.h"
+#include "ChildDeadline.h"
 #include "FakeMessages.h"
 #include "FreshChild.h"
 #include "platform/Memory.h"
@@ -42,6 +43,7 @@ struct CheckMisjudges {
 #define IN_CHILD(body)                                                                                 \
   do {                                                                                                 \
     GTEST_FLAG_SET(death_test_style, "threadsafe");                                                    \
+    const childdeadline::DeathTestDeadline deadline;                                                   \
     EXPECT_EXIT(freshchild::EndWithExpectations(body, scratch.dir), ::testing::ExitedWithCode(0), ""); \
   } while (false)
 
