@@ -2,6 +2,7 @@
 // error report window, one report at a time; the program goes on.
 #include "AppTestSupport.h"
 
+#include "ChildDeadline.h"
 #include "platform/RuntimeException.h"
 #include "ui/ErrorLogWindow.h"
 
@@ -114,6 +115,7 @@ TEST(UnhandledExceptionsDeathTest, TheLastResortReportsAndAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // An exception that leaves a worker thread's function ends the program;
   // its report goes to standard error first.
+  const childdeadline::DeathTestDeadline deadline;
   EXPECT_DEATH(
       {
         std::set_terminate(&App::Terminate);

@@ -85,7 +85,8 @@ Finished RunProgram(const QStringList& arguments) {
   if (!process.waitForFinished(20000)) {
     process.kill();
     process.waitForFinished();
-    ADD_FAILURE() << "the program did not end: " << process.errorString().toStdString();
+    ADD_FAILURE() << "the program did not end in 20 s and has been ended; it printed: "
+                  << (process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
     return run;
   }
   run.status = process.exitCode();

@@ -7,10 +7,13 @@
 //
 // The limit holds for a child process only (the test program run again
 // for the one test, as a death test's child), never for this one: Qt's
-// and the OpenGL driver's threads live under it too.
+// and the OpenGL driver's threads live under it too.  It is set around the
+// step alone, and leaves Qt the threads it needs meanwhile: those of Qt's
+// global pool are all started before it (QtPoolThreadsStarted).
 #include "AppTestSupport.h"
 
 #include "AddressLimit.h"
+#include "ChildDeadline.h"
 #include "FakeMessages.h"
 #include "FreshChild.h"
 #include "platform/Memory.h"
@@ -22,9 +25,14 @@
 #include "ui/wConfig.h"
 #include "util/MemoryBudget.h"
 
+#include <QSemaphore>
 #include <QSlider>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 using namespace apptest;
 
@@ -36,13 +44,48 @@ struct CheckMisjudges {
   ~CheckMisjudges() { util::SetAvailableMemorySource({}); }
 };
 
+// Starts every thread of Qt's global pool, and keeps them while the
+// process lives.  Qt's raster engine paints a long run of spans (the bar of
+// the progress sheet) in that pool's threads and waits for them; a thread
+// the pool cannot start is waited for for ever.  Under the address limit,
+// once the step has taken the room, a new thread's stack finds none, so the
+// pool's threads must be there before the limit is set: the pool then takes
+// threads it has, and only the step meets the limit.  False when the pool
+// did not start them all within seconds.
+bool QtPoolThreadsStarted() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setExpiryTimeout(-1);
+  const int threads = pool->maxThreadCount();
+  // Each task holds its thread until all have begun: each has a thread of its own.
+  const auto begun = std::make_shared<QSemaphore>();
+  const auto go = std::make_shared<QSemaphore>();
+  for (int i = 0; i < threads; ++i)
+    pool->start([begun, go] {
+      begun->release();
+      go->acquire();
+    });
+  const bool all = begun->tryAcquire(threads, 10000);
+  go->release(threads);
+  return all;
+}
+
+// `body` once Qt's pool threads are all there.
+std::function<void()> AfterQtPoolThreads(std::function<void()> body) {
+  return [body = std::move(body)] {
+    ASSERT_TRUE(QtPoolThreadsStarted()) << "Qt's pool did not start its threads";
+    body();
+  };
+}
+
 // `body` runs in a child process of its own that shows the example as
-// this one does (the test up to here runs in both); the test fails when an
-// expectation in it fails.
-#define IN_CHILD(body)                                                                                 \
-  do {                                                                                                 \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                    \
-    EXPECT_EXIT(freshchild::EndWithExpectations(body, scratch.dir), ::testing::ExitedWithCode(0), ""); \
+// this one does (the test up to here runs in both), after Qt's pool threads;
+// the test fails when an expectation in it fails.
+#define IN_CHILD(body)                                                                              \
+  do {                                                                                              \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                 \
+    const childdeadline::DeathTestDeadline deadline;                                                \
+    EXPECT_EXIT(freshchild::EndWithExpectations(AfterQtPoolThreads(body), scratch.dir),             \
+                ::testing::ExitedWithCode(0), "");                                                  \
   } while (false)
 
 class MemoryRunsOut : public ExampleShown {

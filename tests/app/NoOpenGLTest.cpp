@@ -36,13 +36,13 @@ struct Ended {
 Ended WaitForEnd(QProcess& process) {
   Ended end;
   end.finished = process.waitForFinished(30000);
-  if (!end.finished) {
+  if (end.finished) {
+    end.crashed = process.exitStatus() != QProcess::NormalExit;
+    end.status = process.exitCode();
+  } else {
     process.kill();
     process.waitForFinished();
-    return end;
   }
-  end.crashed = process.exitStatus() != QProcess::NormalExit;
-  end.status = process.exitCode();
   end.err = process.readAllStandardError().toStdString();
   return end;
 }
@@ -58,7 +58,7 @@ TEST(NoOpenGL, WithoutWindowsTheProgramSaysSoAndEndsWithStatusOne) {
     process.setProcessEnvironment(environment);
     process.start(kProgram, {kExample});
     const Ended end = WaitForEnd(process);
-    ASSERT_TRUE(end.finished) << "no message box may wait for an answer";
+    ASSERT_TRUE(end.finished) << "no message box may wait for an answer; it printed: " << end.err;
     EXPECT_FALSE(end.crashed) << end.err;
     EXPECT_EQ(end.status, 1);
     EXPECT_NE(end.err.find(std::string(wModelViewOpenGL::kNoOpenGLMessage) + "\n"), std::string::npos) << end.err;
@@ -85,7 +85,7 @@ TEST(NoOpenGL, OnADisplayWithoutOpenGLTheMessageBoxShowsAndTheProgramEndsWithSta
   // The user closes the box; the program then ends.
   EXPECT_TRUE(uitest::CloseWindow(pid, ""));
   const Ended end = WaitForEnd(process);
-  ASSERT_TRUE(end.finished);
+  ASSERT_TRUE(end.finished) << "it printed: " << end.err;
   EXPECT_FALSE(end.crashed) << end.err;
   EXPECT_EQ(end.status, 1);
   EXPECT_NE(end.err.find(std::string(wModelViewOpenGL::kNoOpenGLMessage) + "\n"), std::string::npos) << end.err;

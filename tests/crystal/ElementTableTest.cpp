@@ -4,6 +4,8 @@
 #include "crystal/mAtom.h"
 #include "platform/RuntimeException.h"
 
+#include "ChildDeadline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +28,7 @@ Atom AtomOfType(int type) {
 TEST(ElementTableBeforeInit, LookupsBeforeTheTableIsBuilt) {
   // Runs in a fresh process, where InitAtom has not been called yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const childdeadline::DeathTestDeadline deadline;
   EXPECT_EXIT(
       {
         const bool emptyName = mAtom::AtomNoToName(26).empty() && mAtom::kAtomNameList().empty();

@@ -3,6 +3,8 @@
 // set there (on memory, on threads) binds the child alone.  Only for test
 // programs that run no threads of their own (no Qt); FreshChild.h runs a
 // part of the others in a fresh process.
+#include "ChildDeadline.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,8 @@ namespace childprocess {
 
 // Runs `body` in a child process.  The body returns the empty text when all
 // it checked held, else what failed; that text comes back here.  A child
-// that does not end normally gives a text that says so.
+// that does not end normally gives a text that says so; one that runs past
+// childdeadline::kDeadline is ended, and the test fails.
 inline std::string Run(const std::function<std::string()>& body) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "no pipe to the child";
@@ -38,14 +41,11 @@ inline std::string Run(const std::function<std::string()>& body) {
     ::_exit(0);
   }
   ::close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(n));
+  const childdeadline::Ended ended = childdeadline::Wait(pid, pipeFds[0]);
   ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  const std::string& report = ended.output;
+  const int status = ended.status;
+  if (!ended.waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return "the child did not end normally (status " + std::to_string(status) + ")" + (report.empty() ? "" : ": ") +
            report;
   return report;

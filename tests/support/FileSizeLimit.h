@@ -1,6 +1,7 @@
 #pragma once
 // Saves made under a real file-size limit (RLIMIT_FSIZE), with SIGXFSZ
 // ignored as the program ignores it.
+#include "ChildDeadline.h"
 #include "platform/Process.h"
 
 #include <functional>
@@ -14,8 +15,9 @@ namespace testsupport {
 // Runs `act` in a child process whose files may not grow past `limit` bytes,
 // so that the test program never lives under the limit: the child's exit
 // code (the result of `act`), -1 when a signal ended it, -2 when no child
-// could be run.  Only for test programs without threads of their own (no
-// Qt), which a fork copies safely.
+// could be run or waited for.  A child that runs past the deadline
+// (childdeadline::kDeadline) is ended, and the test fails.  Only for test
+// programs without threads of their own (no Qt), which a fork copies safely.
 inline int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& act) {
   const pid_t child = ::fork();
   if (child < 0) return -2;
@@ -25,9 +27,9 @@ inline int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& act) {
     if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(100);
     ::_exit(act());
   }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const childdeadline::Ended ended = childdeadline::Wait(child);
+  if (!ended.waited) return -2;
+  return WIFEXITED(ended.status) ? WEXITSTATUS(ended.status) : -1;
 }
 
 // Holds the files of this process to `limit` bytes while it lives: the

@@ -6,6 +6,7 @@
 // and skips.  The child is forked (InChild) in a test program without
 // threads of its own, and is the test program run again (InFreshChild) in
 // one that runs Qt's threads, which a fork must not copy.
+#include "ChildDeadline.h"
 #include "ChildProcess.h"
 #include "FreshChild.h"
 
@@ -190,7 +191,10 @@ inline bool InFreshChild(int threads, const std::function<void()>& body) {
            (WEXITSTATUS(exitStatus) == 0 || WEXITSTATUS(exitStatus) == detail::kNoLimitStatus);
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(detail::EndUnderLimit(threads, body), endedWell, "");
+  {
+    const childdeadline::DeathTestDeadline deadline;
+    EXPECT_EXIT(detail::EndUnderLimit(threads, body), endedWell, "");
+  }
   detail::RemoveCgroup(::getpid());
   return !(WIFEXITED(status) && WEXITSTATUS(status) == detail::kNoLimitStatus);
 }

@@ -81,7 +81,8 @@ public:
       return false;
     }
     if (!m_process.waitForFinished(30000)) {
-      ADD_FAILURE() << "still running after its window was closed";
+      ADD_FAILURE() << "still running 30 s after its window was closed; it printed: "
+                    << (m_process.readAllStandardOutput() + m_process.readAllStandardError()).toStdString();
       return false;
     }
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;

@@ -1,5 +1,6 @@
 #include "util/FileHelpers.h"
 
+#include "ChildDeadline.h"
 #include "FileTimes.h"
 #include "platform/RuntimeException.h"
 #include "util/SQLiteDatabase.h"
@@ -268,8 +269,9 @@ TEST_F(TempDirTest, UnreadableFileIsNotADatabase) {
     }
     ::_exit(code);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const childdeadline::Ended ended = childdeadline::Wait(pid);
+  ASSERT_TRUE(ended.waited);
+  const int status = ended.status;
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered true, 2: threw";

@@ -3,6 +3,7 @@
 #include "worksheet/WorkSheet1.h"
 #include "worksheet/WorkSheetFileWriting.h"
 
+#include "ChildDeadline.h"
 #include "FakeMessages.h"
 #include "FileSizeLimit.h"
 #include "WorkSheetTestSupport.h"
@@ -802,8 +803,7 @@ TEST_F(WorkSheetFile, ALeftoverOfAStoppedSaveIsRemovedAtTheNextSave) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);  // its number now names no process
+  ASSERT_TRUE(childdeadline::Wait(child).waited);  // its number now names no process
   const std::string dead = ".lumivane-saving-" + std::to_string(child) + "-7";
   const std::string running = ".lumivane-saving-" + std::to_string(::getppid()) + "-0";
   const std::string ours = ".lumivane-saving-" + std::to_string(::getpid()) + "-5";
@@ -1025,13 +1025,13 @@ TEST_F(WorkSheetFile, AnInPlaceSaveStoppedAtAnyMomentLeavesTheOldOrTheWholeNewWo
                                       : worksheet::WriteWholeFile(target, newText, refuse) == worksheet::WriteResult::Done;
       ::_exit(saved ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the save ended without reaching the moment";
+    const childdeadline::Ended stopped = childdeadline::Wait(child, -1, WUNTRACED);
+    ASSERT_TRUE(stopped.waited);
+    ASSERT_TRUE(WIFSTOPPED(stopped.status)) << "the save ended without reaching the moment";
     const std::string reads = readBackText(c.reads);
     EXPECT_EQ(readBack(target), reads);
     ::kill(child, SIGKILL);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(childdeadline::Wait(child).waited);
     EXPECT_EQ(readBack(target), reads);
     EXPECT_EQ(ReadBytes(target).substr(0, c.reads.size()), c.reads);
     EXPECT_EQ(Names(folder).size(), c.secondLink ? 2u : 1u);
